@@ -1,0 +1,363 @@
+#include "platform/base/RunLoop.h"
+
+#include <glib.h>
+
+#include <cmath>
+#include <deque>
+#include <map>
+#include <mutex>
+#include <utility>
+
+namespace platform {
+
+namespace {
+
+std::mutex& mainLoopMutex()
+{
+    static std::mutex mutex;
+    return mutex;
+}
+
+std::shared_ptr<RunLoop>& mainLoopSlot()
+{
+    static std::shared_ptr<RunLoop> loop;
+    return loop;
+}
+
+double realWallNow() { return static_cast<double>(g_get_real_time()) / 1e6; }
+double realMonotonicNow() { return static_cast<double>(g_get_monotonic_time()) / 1e6; }
+
+} // namespace
+
+// MARK: Timer
+
+Timer::Timer(RunLoop& loop, double interval, bool repeats, Action action, std::any userInfo)
+    : m_loop(&loop)
+    , m_interval(interval)
+    , m_repeats(repeats)
+    , m_action(std::move(action))
+    , m_userInfo(std::move(userInfo))
+{
+}
+
+void Timer::invalidate()
+{
+    if (!m_valid)
+        return;
+    m_valid = false;
+    // Keep ourselves alive while the loop lets go of its reference.
+    auto self = shared_from_this();
+    m_loop->removeTimer(*this);
+    // The action may hold the only reference to objects that own this timer; release it later.
+    auto action = std::move(m_action);
+    m_action = nullptr;
+    if (action)
+        m_loop->post([dropped = std::move(action)] {});
+}
+
+void Timer::fire()
+{
+    if (!m_valid)
+        return;
+    auto self = shared_from_this();
+    auto action = m_action;
+    if (action)
+        action(*this);
+    if (!m_repeats)
+        invalidate();
+}
+
+// MARK: RunLoop
+
+RunLoop& RunLoop::main()
+{
+    std::lock_guard lock(mainLoopMutex());
+    auto& slot = mainLoopSlot();
+    if (!slot)
+        slot = std::make_shared<RealRunLoop>();
+    return *slot;
+}
+
+std::shared_ptr<RunLoop> RunLoop::setMain(std::shared_ptr<RunLoop> loop)
+{
+    std::lock_guard lock(mainLoopMutex());
+    return std::exchange(mainLoopSlot(), std::move(loop));
+}
+
+std::shared_ptr<Timer> RunLoop::scheduleTimer(double interval, bool repeats, Timer::Action action,
+                                              std::any userInfo)
+{
+    if (!(interval >= 0) || !std::isfinite(interval))
+        interval = 0;
+    // A repeating timer of interval 0 would spin; the platform used a small minimum too.
+    if (repeats && interval < 0.0001)
+        interval = 0.0001;
+    std::shared_ptr<Timer> timer(new Timer(*this, interval, repeats, std::move(action), std::move(userInfo)));
+    timer->m_fireTime = monotonicNow() + interval;
+    addTimer(timer);
+    return timer;
+}
+
+PerformHandle RunLoop::performAfterDelay(double delay, std::function<void()> task)
+{
+    auto timer = scheduleTimer(delay, false, [task = std::move(task)](Timer&) { task(); });
+    return PerformHandle(timer);
+}
+
+void RunLoop::fireTimer(Timer& timer)
+{
+    if (!timer.m_valid)
+        return;
+    if (timer.m_repeats)
+        timer.m_fireTime += timer.m_interval;
+    timer.fire();
+}
+
+// MARK: RealRunLoop
+
+struct RealRunLoop::State {
+    GMainLoop* loop {nullptr};
+    std::deque<std::function<void()>> tasks;
+    guint tasksSource {0};
+    std::map<Timer*, std::shared_ptr<Timer>> timers;
+};
+
+RealRunLoop::RealRunLoop()
+    : m_state(std::make_unique<State>())
+{
+    m_state->loop = g_main_loop_new(nullptr, FALSE);
+}
+
+RealRunLoop::~RealRunLoop()
+{
+    if (m_state->tasksSource)
+        g_source_remove(m_state->tasksSource);
+    for (auto& [raw, timer] : m_state->timers) {
+        if (timer->m_sourceId)
+            g_source_remove(timer->m_sourceId);
+        timer->m_valid = false;
+    }
+    g_main_loop_unref(m_state->loop);
+}
+
+double RealRunLoop::now() const { return realWallNow(); }
+double RealRunLoop::monotonicNow() const { return realMonotonicNow(); }
+GMainContext* RealRunLoop::context() const { return g_main_context_default(); }
+
+void RealRunLoop::post(std::function<void()> task)
+{
+    m_state->tasks.push_back(std::move(task));
+    if (m_state->tasksSource)
+        return;
+    m_state->tasksSource = g_idle_add_full(
+        G_PRIORITY_HIGH,
+        [](gpointer data) -> gboolean {
+            auto* state = static_cast<State*>(data);
+            state->tasksSource = 0;
+            // Tasks posted while these run belong to the next turn.
+            auto batch = std::exchange(state->tasks, {});
+            for (auto& task : batch)
+                task();
+            return G_SOURCE_REMOVE;
+        },
+        m_state.get(), nullptr);
+}
+
+void RealRunLoop::run() { g_main_loop_run(m_state->loop); }
+void RealRunLoop::quit() { g_main_loop_quit(m_state->loop); }
+
+bool RealRunLoop::runUntil(const std::function<bool()>& condition, std::chrono::milliseconds realTimeout)
+{
+    const gint64 deadline = g_get_monotonic_time() + realTimeout.count() * 1000;
+    while (!condition()) {
+        if (g_get_monotonic_time() >= deadline)
+            return false;
+        if (!g_main_context_iteration(nullptr, FALSE))
+            g_usleep(1000);
+    }
+    return true;
+}
+
+std::size_t RealRunLoop::scheduledTimerCount() const { return m_state->timers.size(); }
+
+void RealRunLoop::addTimer(const std::shared_ptr<Timer>& timer)
+{
+    m_state->timers[timer.get()] = timer;
+    struct Context {
+        RealRunLoop* loop;
+        Timer* timer;
+    };
+    auto* context = new Context {this, timer.get()};
+    const auto ms = static_cast<guint>(std::llround(timer->m_interval * 1000.0));
+    timer->m_sourceId = g_timeout_add_full(
+        G_PRIORITY_DEFAULT, ms,
+        [](gpointer data) -> gboolean {
+            auto* ctx = static_cast<Context*>(data);
+            auto it = ctx->loop->m_state->timers.find(ctx->timer);
+            if (it == ctx->loop->m_state->timers.end())
+                return G_SOURCE_REMOVE;
+            auto timer = it->second;
+            if (!timer->m_repeats)
+                timer->m_sourceId = 0; // this source ends with this call
+            fireTimer(*timer);
+            return timer->m_repeats && timer->m_valid ? G_SOURCE_CONTINUE : G_SOURCE_REMOVE;
+        },
+        context, [](gpointer data) { delete static_cast<Context*>(data); });
+}
+
+void RealRunLoop::removeTimer(Timer& timer)
+{
+    if (timer.m_sourceId) {
+        // Removing a source from inside its own dispatch is allowed by GLib.
+        g_source_remove(timer.m_sourceId);
+        timer.m_sourceId = 0;
+    }
+    auto it = m_state->timers.find(&timer);
+    if (it != m_state->timers.end()) {
+        auto keep = std::move(it->second);
+        m_state->timers.erase(it);
+        post([keep = std::move(keep)] {});
+    }
+}
+
+// MARK: SimulatedRunLoop
+
+struct SimulatedRunLoop::State {
+    double wallOffset {0};      // wall time = monotonic + wallOffset
+    double monotonic {0.0};  // virtual monotonic seconds; starts at 0 so test times are exact
+    std::deque<std::function<void()>> tasks;
+    // Ordered by due time, then by scheduling order, so timers due together fire as scheduled.
+    std::map<std::pair<double, std::uint64_t>, std::shared_ptr<Timer>> queue;
+    std::uint64_t nextSequence {1};
+    bool quitRequested {false};
+};
+
+SimulatedRunLoop::SimulatedRunLoop(double startWallTime)
+    : m_state(std::make_unique<State>())
+{
+    m_state->wallOffset = startWallTime - m_state->monotonic;
+}
+
+SimulatedRunLoop::~SimulatedRunLoop()
+{
+    for (auto& [key, timer] : m_state->queue)
+        timer->m_valid = false;
+}
+
+double SimulatedRunLoop::now() const { return m_state->monotonic + m_state->wallOffset; }
+double SimulatedRunLoop::monotonicNow() const { return m_state->monotonic; }
+GMainContext* SimulatedRunLoop::context() const { return g_main_context_default(); }
+
+void SimulatedRunLoop::post(std::function<void()> task) { m_state->tasks.push_back(std::move(task)); }
+
+void SimulatedRunLoop::run() { g_error("SimulatedRunLoop::run: tests drive the simulated loop explicitly"); }
+void SimulatedRunLoop::quit() { m_state->quitRequested = true; }
+
+std::size_t SimulatedRunLoop::scheduledTimerCount() const { return m_state->queue.size(); }
+
+void SimulatedRunLoop::addTimer(const std::shared_ptr<Timer>& timer)
+{
+    timer->m_sequence = m_state->nextSequence++;
+    m_state->queue.emplace(std::make_pair(timer->m_fireTime, timer->m_sequence), timer);
+}
+
+void SimulatedRunLoop::removeTimer(Timer& timer)
+{
+    auto it = m_state->queue.find({timer.m_fireTime, timer.m_sequence});
+    if (it != m_state->queue.end()) {
+        auto keep = std::move(it->second);
+        m_state->queue.erase(it);
+        post([keep = std::move(keep)] {});
+    }
+}
+
+bool SimulatedRunLoop::runPostedTasks()
+{
+    bool ran = false;
+    while (!m_state->tasks.empty()) {
+        auto batch = std::exchange(m_state->tasks, {});
+        for (auto& task : batch)
+            task();
+        ran = true;
+    }
+    return ran;
+}
+
+bool SimulatedRunLoop::fireOneDueTimer(double limit)
+{
+    if (m_state->queue.empty())
+        return false;
+    auto it = m_state->queue.begin();
+    if (it->first.first > limit)
+        return false;
+    auto timer = it->second;
+    m_state->queue.erase(it);
+    if (timer->m_fireTime > m_state->monotonic)
+        m_state->monotonic = timer->m_fireTime;
+    if (timer->m_repeats) {
+        timer->m_fireTime += timer->m_interval;
+        timer->m_sequence = m_state->nextSequence++;
+        m_state->queue.emplace(std::make_pair(timer->m_fireTime, timer->m_sequence), timer);
+        timer->fire();
+    } else {
+        // A one-shot timer leaves the queue before it fires; fire() then invalidates it.
+        timer->fire();
+    }
+    runPostedTasks();
+    return true;
+}
+
+void SimulatedRunLoop::runUntilIdle()
+{
+    for (;;) {
+        bool worked = runPostedTasks();
+        while (g_main_context_iteration(context(), FALSE))
+            worked = true;
+        worked = runPostedTasks() || worked;
+        worked = fireOneDueTimer(m_state->monotonic) || worked;
+        if (!worked)
+            return;
+    }
+}
+
+void SimulatedRunLoop::advanceBy(double seconds)
+{
+    runUntilIdle();
+    const double target = m_state->monotonic + std::max(0.0, seconds);
+    while (fireOneDueTimer(target))
+        runUntilIdle();
+    m_state->monotonic = target;
+    runUntilIdle();
+}
+
+void SimulatedRunLoop::setWallTime(double secondsSince1970) { m_state->wallOffset = secondsSince1970 - m_state->monotonic; }
+
+bool SimulatedRunLoop::runUntil(const std::function<bool()>& condition, std::chrono::milliseconds realTimeout)
+{
+    m_state->quitRequested = false;
+    const gint64 deadline = g_get_monotonic_time() + realTimeout.count() * 1000;
+    for (;;) {
+        runUntilIdle();
+        if (condition())
+            return true;
+        if (m_state->quitRequested || g_get_monotonic_time() >= deadline)
+            return condition();
+        // Wait a little for I/O; virtual time stays where it is.
+        if (!g_main_context_iteration(context(), FALSE))
+            g_usleep(500);
+    }
+}
+
+ScopedSimulatedRunLoop::ScopedSimulatedRunLoop(double startWallTime)
+    : m_loop(std::make_shared<SimulatedRunLoop>(startWallTime))
+{
+    m_previous = RunLoop::setMain(m_loop);
+}
+
+ScopedSimulatedRunLoop::~ScopedSimulatedRunLoop()
+{
+    m_loop->runUntilIdle();
+    RunLoop::setMain(std::move(m_previous));
+}
+
+} // namespace platform

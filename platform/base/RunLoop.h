@@ -1,0 +1,188 @@
+#pragma once
+
+#include <any>
+#include <chrono>
+#include <cstdint>
+#include <functional>
+#include <memory>
+
+typedef struct _GMainContext GMainContext;
+
+namespace platform {
+
+class RunLoop;
+
+// A scheduled timer. The run loop keeps a scheduled timer alive until it is invalidated or, for a
+// one-shot timer, until it has fired; whoever else holds it holds a reference only.
+class Timer : public std::enable_shared_from_this<Timer> {
+public:
+    using Action = std::function<void(Timer&)>;
+
+    double timeInterval() const { return m_interval; }
+    bool repeats() const { return m_repeats; }
+    bool isValid() const { return m_valid; }
+    // Monotonic time at which it fires next.
+    double fireTime() const { return m_fireTime; }
+    const std::any& userInfo() const { return m_userInfo; }
+
+    // Stops the timer for good; safe to call from its own action and more than once.
+    void invalidate();
+    // Fires it now (the action runs at once); a one-shot timer is invalidated afterwards.
+    void fire();
+
+private:
+    friend class RunLoop;
+    friend class RealRunLoop;
+    friend class SimulatedRunLoop;
+    Timer(RunLoop& loop, double interval, bool repeats, Action action, std::any userInfo);
+
+    RunLoop* m_loop {nullptr};
+    double m_interval {0};
+    bool m_repeats {false};
+    bool m_valid {true};
+    double m_fireTime {0};
+    std::uint64_t m_sequence {0};
+    Action m_action;
+    std::any m_userInfo;
+    std::uint32_t m_sourceId {0}; // GLib source of the real loop
+};
+
+// Cancels a delayed perform when destroyed or cancelled; dropping it without cancelling is an error
+// only if the work must not run: call detach() to let it run unowned.
+class PerformHandle {
+public:
+    PerformHandle() = default;
+    explicit PerformHandle(std::shared_ptr<Timer> timer) : m_timer(std::move(timer)) {}
+    void cancel() { if (auto t = m_timer.lock()) t->invalidate(); }
+    bool isPending() const { auto t = m_timer.lock(); return t && t->isValid(); }
+
+private:
+    std::weak_ptr<Timer> m_timer;
+};
+
+// The main run loop. Everything of the app runs on it: touches, timers, animation frames, HTTP and
+// web view callbacks. Its clock has two faces: wall time (seconds since 1970) for dates, and a
+// monotonic time base for timers and animations.
+//
+// Two implementations exist: the real loop on GLib's default main context, and a simulated loop for
+// tests whose clock moves only when the test advances it, while I/O sources on the same GLib context
+// (network transfers) still run in real time.
+class RunLoop {
+public:
+    virtual ~RunLoop() = default;
+
+    // The loop of the process. Created as a real loop on first use unless a test installed another.
+    static RunLoop& main();
+    // Installs the loop that main() returns; returns the previous one.
+    static std::shared_ptr<RunLoop> setMain(std::shared_ptr<RunLoop> loop);
+
+    // Seconds since 1970 (wall clock face).
+    virtual double now() const = 0;
+    // Seconds on a monotonic time base (timers, animations, frame times).
+    virtual double monotonicNow() const = 0;
+
+    // Runs `task` at the end of the current turn, after the code running now has returned, and
+    // before timers that come due later. Tasks run in the order they were posted.
+    virtual void post(std::function<void()> task) = 0;
+
+    // Schedules a timer on this loop. `action` gets the timer itself, so a handler can tell a stale
+    // timer from the one it stored. A repeating timer fires every `interval` seconds from now.
+    std::shared_ptr<Timer> scheduleTimer(double interval, bool repeats, Timer::Action action,
+                                         std::any userInfo = {});
+
+    // Runs `task` once after `delay` seconds unless cancelled through the handle.
+    PerformHandle performAfterDelay(double delay, std::function<void()> task);
+
+    // The GLib context that I/O sources of this loop attach to.
+    virtual GMainContext* context() const = 0;
+
+    // Real loop: runs until quit(). Simulated loop: not supported (tests drive it explicitly).
+    virtual void run() = 0;
+    virtual void quit() = 0;
+
+    // Runs loop iterations until `condition` holds or `realTimeout` of real time has passed; returns
+    // whether the condition holds. Virtual time does not move.
+    virtual bool runUntil(const std::function<bool()>& condition,
+                          std::chrono::milliseconds realTimeout = std::chrono::seconds(10)) = 0;
+
+    // Number of timers still scheduled (valid).
+    virtual std::size_t scheduledTimerCount() const = 0;
+
+protected:
+    friend class Timer;
+    virtual void addTimer(const std::shared_ptr<Timer>& timer) = 0;
+    virtual void removeTimer(Timer& timer) = 0;
+    static void fireTimer(Timer& timer);
+};
+
+// The app's loop: GLib's default main context with real time.
+class RealRunLoop final : public RunLoop {
+public:
+    RealRunLoop();
+    ~RealRunLoop() override;
+
+    double now() const override;
+    double monotonicNow() const override;
+    void post(std::function<void()> task) override;
+    GMainContext* context() const override;
+    void run() override;
+    void quit() override;
+    bool runUntil(const std::function<bool()>& condition, std::chrono::milliseconds realTimeout) override;
+    std::size_t scheduledTimerCount() const override;
+
+private:
+    void addTimer(const std::shared_ptr<Timer>& timer) override;
+    void removeTimer(Timer& timer) override;
+    struct State;
+    std::unique_ptr<State> m_state;
+};
+
+// A loop for tests: virtual time that moves only through advanceBy(), I/O in real time.
+class SimulatedRunLoop final : public RunLoop {
+public:
+    // Starts the virtual clock at the given wall time (seconds since 1970).
+    explicit SimulatedRunLoop(double startWallTime = 1'700'000'000.0);
+    ~SimulatedRunLoop() override;
+
+    double now() const override;
+    double monotonicNow() const override;
+    void post(std::function<void()> task) override;
+    GMainContext* context() const override;
+    void run() override;
+    void quit() override;
+    bool runUntil(const std::function<bool()>& condition, std::chrono::milliseconds realTimeout) override;
+    std::size_t scheduledTimerCount() const override;
+
+    // Moves virtual time forward by `seconds`, firing every timer that comes due on the way in
+    // due-time order (the clock reads each timer's own due time while it fires), and running posted
+    // tasks after each. Pending I/O events are dispatched first, without waiting for more.
+    void advanceBy(double seconds);
+    // Runs posted tasks and timers already due, and dispatches ready I/O, until nothing is left to
+    // do at the current virtual time.
+    void runUntilIdle();
+    // Moves both clock faces to an absolute wall time without firing anything (for dated fixtures).
+    void setWallTime(double secondsSince1970);
+
+private:
+    void addTimer(const std::shared_ptr<Timer>& timer) override;
+    void removeTimer(Timer& timer) override;
+    bool runPostedTasks();
+    bool fireOneDueTimer(double limit);
+    struct State;
+    std::unique_ptr<State> m_state;
+};
+
+// Installs a simulated loop as the main loop for the lifetime of the object (tests).
+class ScopedSimulatedRunLoop {
+public:
+    explicit ScopedSimulatedRunLoop(double startWallTime = 1'700'000'000.0);
+    ~ScopedSimulatedRunLoop();
+    SimulatedRunLoop& operator*() const { return *m_loop; }
+    SimulatedRunLoop* operator->() const { return m_loop.get(); }
+
+private:
+    std::shared_ptr<SimulatedRunLoop> m_loop;
+    std::shared_ptr<RunLoop> m_previous;
+};
+
+} // namespace platform

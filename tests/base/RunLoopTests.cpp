@@ -1,0 +1,126 @@
+#include "platform/base/RunLoop.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+using platform::RunLoop;
+using platform::ScopedSimulatedRunLoop;
+using platform::Timer;
+
+namespace {
+
+struct Firing {
+    std::string name;
+    double at;
+    bool operator==(const Firing&) const = default;
+};
+
+std::ostream& operator<<(std::ostream& out, const Firing& f) { return out << f.name << "@" << f.at; }
+
+} // namespace
+
+TEST(RunLoop, RepeatingAndOneShotTimersFireInDueOrderAtExactVirtualTimes)
+{
+    ScopedSimulatedRunLoop loop;
+    const double start = loop->monotonicNow();
+    std::vector<Firing> firings;
+    auto record = [&](const char* name) {
+        return [&, name](Timer&) { firings.push_back({name, loop->monotonicNow() - start}); };
+    };
+
+    auto refresh = RunLoop::main().scheduleTimer(60.0, true, record("refresh"));
+    RunLoop::main().scheduleTimer(0.3, false, record("restore"));
+    loop->advanceBy(130.0);
+
+    const std::vector<Firing> expected {{"restore", 0.3}, {"refresh", 60.0}, {"refresh", 120.0}};
+    EXPECT_EQ(firings, expected);
+    EXPECT_TRUE(refresh->isValid());
+    EXPECT_EQ(loop->monotonicNow() - start, 130.0);
+    EXPECT_EQ(loop->scheduledTimerCount(), 1u);
+
+    refresh->invalidate();
+    loop->advanceBy(60.0);
+    EXPECT_EQ(firings.size(), 3u);
+    EXPECT_EQ(loop->scheduledTimerCount(), 0u);
+}
+
+TEST(RunLoop, PostedTasksRunAtTurnEndInOrderBeforeLaterTimers)
+{
+    ScopedSimulatedRunLoop loop;
+    std::vector<std::string> order;
+    RunLoop::main().scheduleTimer(0, false, [&](Timer&) {
+        order.push_back("timer");
+        RunLoop::main().post([&] { order.push_back("posted by timer"); });
+        order.push_back("timer end");
+    });
+    RunLoop::main().post([&] { order.push_back("first"); });
+    RunLoop::main().post([&] { order.push_back("second"); });
+    EXPECT_TRUE(order.empty());
+    loop->runUntilIdle();
+    const std::vector<std::string> expected {"first", "second", "timer", "timer end", "posted by timer"};
+    EXPECT_EQ(order, expected);
+}
+
+TEST(RunLoop, ReplacedTimerIsToldApartFromItsSuccessor)
+{
+    ScopedSimulatedRunLoop loop;
+    std::shared_ptr<Timer> current;
+    int staleFirings = 0;
+    int currentFirings = 0;
+    auto onFire = [&](Timer& timer) { (&timer == current.get() ? currentFirings : staleFirings)++; };
+
+    auto first = RunLoop::main().scheduleTimer(1.0, false, onFire);
+    current = first;
+    // Replace it without invalidating: the old one still fires, but it is not the current one.
+    current = RunLoop::main().scheduleTimer(2.0, false, onFire);
+    loop->advanceBy(3.0);
+    EXPECT_EQ(staleFirings, 1);
+    EXPECT_EQ(currentFirings, 1);
+    EXPECT_FALSE(first->isValid());
+}
+
+TEST(RunLoop, TimerInvalidatedFromItsOwnActionAndCancelledPerform)
+{
+    ScopedSimulatedRunLoop loop;
+    int fired = 0;
+    RunLoop::main().scheduleTimer(1.0, true, [&](Timer& t) {
+        if (++fired == 2)
+            t.invalidate();
+    });
+    bool performed = false;
+    auto handle = RunLoop::main().performAfterDelay(5.0, [&] { performed = true; });
+    EXPECT_TRUE(handle.isPending());
+    handle.cancel();
+    loop->advanceBy(10.0);
+    EXPECT_EQ(fired, 2);
+    EXPECT_FALSE(performed);
+    EXPECT_FALSE(handle.isPending());
+
+    bool later = false;
+    RunLoop::main().performAfterDelay(0.7, [&] { later = true; });
+    loop->advanceBy(0.69);
+    EXPECT_FALSE(later);
+    loop->advanceBy(0.01);
+    EXPECT_TRUE(later);
+}
+
+TEST(RunLoop, WallClockMovesWithVirtualTime)
+{
+    ScopedSimulatedRunLoop loop(1'000'000.0);
+    EXPECT_EQ(loop->now(), 1'000'000.0);
+    loop->advanceBy(86400);
+    EXPECT_EQ(loop->now(), 1'086'400.0);
+}
+
+TEST(RunLoop, RealLoopRunsTimersAndPostedTasks)
+{
+    platform::RealRunLoop loop;
+    bool posted = false;
+    bool fired = false;
+    loop.post([&] { posted = true; });
+    loop.scheduleTimer(0.01, false, [&](Timer&) { fired = true; });
+    EXPECT_TRUE(loop.runUntil([&] { return posted && fired; }, std::chrono::seconds(5)));
+    EXPECT_EQ(loop.scheduledTimerCount(), 0u);
+}
