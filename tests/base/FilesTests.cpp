@@ -1,0 +1,165 @@
+#include "platform/base/ApplicationId.h"
+#include "platform/base/Files.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdlib>
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <unistd.h>
+#include <vector>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+// A fresh directory as XDG_DATA_HOME and XDG_CONFIG_HOME, and a known application id.
+class FilesTest : public testing::Test {
+protected:
+    void SetUp() override
+    {
+        m_root = fs::temp_directory_path() / ("orvex-files-" + std::to_string(::getpid()) + "-" +
+                                              testing::UnitTest::GetInstance()->current_test_info()->name());
+        fs::remove_all(m_root);
+        fs::create_directories(m_root);
+        remember("XDG_DATA_HOME");
+        remember("XDG_CONFIG_HOME");
+        remember("HOME");
+        setenv("XDG_DATA_HOME", (m_root / "data").c_str(), 1);
+        setenv("XDG_CONFIG_HOME", (m_root / "config").c_str(), 1);
+        m_previousId = platform::applicationId();
+        platform::setApplicationId("lipmeter");
+    }
+
+    void TearDown() override
+    {
+        platform::setApplicationId(m_previousId);
+        for (const auto& [name, value] : m_saved) {
+            if (value)
+                setenv(name.c_str(), value->c_str(), 1);
+            else
+                unsetenv(name.c_str());
+        }
+        fs::remove_all(m_root);
+    }
+
+    std::string path(const std::string& relative) const { return (m_root / relative).string(); }
+
+    fs::path m_root;
+
+private:
+    void remember(const std::string& name)
+    {
+        const char* value = std::getenv(name.c_str());
+        m_saved.emplace_back(name, value ? std::optional<std::string>(value) : std::nullopt);
+    }
+
+    std::vector<std::pair<std::string, std::optional<std::string>>> m_saved;
+    std::string m_previousId;
+};
+
+} // namespace
+
+TEST_F(FilesTest, DocumentsAndConfigDirectoriesFollowTheEnvironmentAndApplicationId)
+{
+    EXPECT_EQ(platform::documentsDirectory(), path("data/lipmeter"));
+    EXPECT_EQ(platform::configDirectory(), path("config/lipmeter"));
+
+    // A relative XDG path is invalid and ignored, as the base directory rules say.
+    setenv("XDG_DATA_HOME", "relative/dir", 1);
+    setenv("HOME", path("home").c_str(), 1);
+    EXPECT_EQ(platform::documentsDirectory(), path("home/.local/share/lipmeter"));
+
+    platform::setApplicationId("");
+    EXPECT_EQ(platform::applicationId(), platform::kDefaultApplicationId);
+}
+
+TEST_F(FilesTest, CreatesDirectoriesWithTheirParents)
+{
+    const std::string deep = platform::joinPath(platform::documentsDirectory(), "orvex/image_cache");
+    EXPECT_EQ(platform::createDirectory(deep), std::nullopt);
+    EXPECT_TRUE(platform::isDirectory(deep));
+    EXPECT_EQ(platform::createDirectory(deep), std::nullopt); // existing is fine
+
+    ASSERT_EQ(platform::writeFileAtomically(path("plain"), "x"), std::nullopt);
+    auto error = platform::createDirectory(path("plain/sub"));
+    ASSERT_TRUE(error);
+    EXPECT_EQ(error->domain, platform::kFileErrorDomain);
+    EXPECT_LT(error->code, 0);
+}
+
+TEST_F(FilesTest, AtomicWriteReplacesContentAndLeavesNoTemporaryFile)
+{
+    const std::string file = path("fr.strings");
+    ASSERT_EQ(platform::writeFileAtomically(file, "old content that is longer"), std::nullopt);
+    ASSERT_EQ(platform::writeFileAtomically(file, "new"), std::nullopt);
+    EXPECT_EQ(platform::readFile(file), platform::dataFromString("new"));
+
+    const platform::Data binary {0x89, 'P', 'N', 'G', 0x00, 0xFF};
+    ASSERT_EQ(platform::writeFileAtomically(path("image"), binary), std::nullopt);
+    EXPECT_EQ(platform::readFile(path("image")), binary);
+
+    ASSERT_EQ(platform::writeFileAtomically(path("empty"), ""), std::nullopt);
+    EXPECT_EQ(platform::readFile(path("empty")), platform::Data {});
+
+    std::vector<std::string> names;
+    for (const auto& entry : fs::directory_iterator(m_root))
+        names.push_back(entry.path().filename().string());
+    std::sort(names.begin(), names.end());
+    EXPECT_EQ(names, (std::vector<std::string> {"empty", "fr.strings", "image"}));
+}
+
+TEST_F(FilesTest, FailuresAreReportedNotHidden)
+{
+    auto error = platform::writeFileAtomically(path("missing-dir/file"), "x");
+    ASSERT_TRUE(error);
+    EXPECT_EQ(error->code, -ENOENT);
+    EXPECT_NE(error->message.find("missing-dir/file"), std::string::npos);
+
+    EXPECT_EQ(platform::readFile(path("missing")), std::nullopt);
+    EXPECT_EQ(platform::readFile(m_root.string()), std::nullopt); // a directory is not a file
+    EXPECT_FALSE(platform::fileExists(path("missing")));
+    EXPECT_EQ(platform::fileModificationDate(path("missing")), std::nullopt);
+    EXPECT_TRUE(platform::setFileModificationDate(path("missing"), 0));
+}
+
+TEST_F(FilesTest, ModificationDatesCanBeSetAndRead)
+{
+    const std::string file = path("location.txt");
+    ASSERT_EQ(platform::writeFileAtomically(file, "1.0,2.0"), std::nullopt);
+    EXPECT_TRUE(platform::fileExists(file));
+
+    const double now = 1'700'000'000.0;
+    const double thirtySevenDaysAgo = now - 37 * 86'400.0;
+    ASSERT_EQ(platform::setFileModificationDate(file, thirtySevenDaysAgo), std::nullopt);
+    EXPECT_EQ(platform::fileModificationDate(file), thirtySevenDaysAgo);
+
+    ASSERT_EQ(platform::setFileModificationDate(file, now + 0.25), std::nullopt);
+    EXPECT_NEAR(*platform::fileModificationDate(file), now + 0.25, 1e-6);
+
+    // Rewriting dates the file afresh.
+    ASSERT_EQ(platform::setFileModificationDate(file, thirtySevenDaysAgo), std::nullopt);
+    ASSERT_EQ(platform::writeFileAtomically(file, "3.0,4.0"), std::nullopt);
+    EXPECT_GT(*platform::fileModificationDate(file), now);
+}
+
+TEST_F(FilesTest, RemovesFilesAndToleratesMissingOnes)
+{
+    const std::string file = path("gone");
+    ASSERT_EQ(platform::writeFileAtomically(file, "x"), std::nullopt);
+    EXPECT_EQ(platform::removeFile(file), std::nullopt);
+    EXPECT_FALSE(platform::fileExists(file));
+    EXPECT_EQ(platform::removeFile(file), std::nullopt);
+}
+
+TEST(Files, JoinPathPutsOneSeparatorBetween)
+{
+    EXPECT_EQ(platform::joinPath("/a/", "/b"), "/a/b");
+    EXPECT_EQ(platform::joinPath("/a", "b/c"), "/a/b/c");
+    EXPECT_EQ(platform::joinPath("/", "b"), "/b");
+    EXPECT_EQ(platform::joinPath("", "b"), "b");
+    EXPECT_EQ(platform::joinPath("/a", ""), "/a");
+}
