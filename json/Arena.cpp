@@ -1,0 +1,129 @@
+#include "json/Arena.h"
+
+#include <algorithm>
+#include <cstdlib>
+
+namespace json::detail {
+
+namespace {
+constexpr std::size_t kMinimumChunkBytes = 256;
+constexpr std::size_t kMaximumGrowthChunkBytes = std::size_t(1) << 24;
+} // namespace
+
+void retainArena(Arena* arena) noexcept { arena->references.fetch_add(1, std::memory_order_relaxed); }
+
+void releaseArena(Arena* arena) noexcept {
+    if (arena->references.fetch_sub(1, std::memory_order_acq_rel) == 1) delete arena;
+}
+
+Arena* Arena::create(std::size_t firstChunkBytes) {
+    auto* arena = new Arena();
+    arena->nextChunkBytes_ = std::max(firstChunkBytes, kMinimumChunkBytes);
+    return arena;
+}
+
+Arena::~Arena() {
+    for (Arena* other : kept_) releaseArena(other);
+    while (chunks_) {
+        Chunk* next = chunks_->next;
+        std::free(chunks_);
+        chunks_ = next;
+    }
+}
+
+void Arena::grow(std::size_t bytes) {
+    std::size_t size = std::max(nextChunkBytes_, bytes + sizeof(Chunk));
+    auto* chunk = static_cast<Chunk*>(std::malloc(size));
+    if (!chunk) throw std::bad_alloc();
+    chunk->next = chunks_;
+    chunk->size = size;
+    chunks_ = chunk;
+    cursor_ = reinterpret_cast<char*>(chunk) + sizeof(Chunk);
+    limit_ = reinterpret_cast<char*>(chunk) + size;
+    nextChunkBytes_ = std::min(std::max(nextChunkBytes_, size) * 2, std::max(kMaximumGrowthChunkBytes, size));
+}
+
+void Arena::keepAlive(const RawValue& raw) {
+    if (raw.kind < static_cast<std::uint8_t>(Value::Kind::String) || !raw.node) return;
+    Arena* other = raw.node->owner;
+    if (other == this || (!kept_.empty() && kept_.back() == other)) return;
+    retainArena(other);
+    kept_.push_back(other);
+}
+
+RawValue Arena::makeString(const char16_t* units, std::size_t count) {
+    RawValue raw;
+    raw.kind = static_cast<std::uint8_t>(Value::Kind::String);
+    raw.size = static_cast<std::uint32_t>(count);
+    raw.node = nullptr;
+    if (count == 0) return raw;
+    auto* node = static_cast<StringNode*>(allocate(sizeof(StringNode) + count * sizeof(char16_t)));
+    node->header.owner = this;
+    std::memcpy(node + 1, units, count * sizeof(char16_t));
+    raw.node = &node->header;
+    return raw;
+}
+
+RawValue Arena::makeArray(const RawValue* elements, std::size_t count) {
+    RawValue raw;
+    raw.kind = static_cast<std::uint8_t>(Value::Kind::Array);
+    raw.size = static_cast<std::uint32_t>(count);
+    raw.node = nullptr;
+    if (count == 0) return raw;
+    auto* node = static_cast<ArrayNode*>(allocate(sizeof(ArrayNode) + count * sizeof(Value)));
+    node->header.owner = this;
+    auto* out = reinterpret_cast<Value*>(node + 1);
+    for (std::size_t i = 0; i < count; ++i) place(out + i, elements[i]);
+    raw.node = &node->header;
+    return raw;
+}
+
+RawValue Arena::makeDictionary(const RawValue* keysAndValues, std::size_t count) {
+    RawValue raw;
+    raw.kind = static_cast<std::uint8_t>(Value::Kind::Dictionary);
+    raw.size = 0;
+    raw.node = nullptr;
+    if (count == 0) return raw;
+    auto* node = static_cast<DictionaryNode*>(allocate(sizeof(DictionaryNode) + count * sizeof(Value::Member)));
+    new (node) DictionaryNode();
+    node->header.owner = this;
+    auto* out = reinterpret_cast<Value::Member*>(node + 1);
+    std::uint32_t kept = 0;
+    if (count <= kLinearLookupLimit) {
+        for (std::size_t i = 0; i < count; ++i) {
+            const RawValue& key = keysAndValues[2 * i];
+            const RawValue& value = keysAndValues[2 * i + 1];
+            std::uint32_t j = 0;
+            while (j < kept && !sameString(out[j].key.raw_, key)) ++j;
+            if (j == kept) {
+                place(&out[kept].key, key);
+                ++kept;
+            }
+            place(&out[j].value, value);
+        }
+    } else {
+        std::uint32_t capacity = 16;
+        while (capacity < count * 2) capacity *= 2;
+        auto* slots = static_cast<std::uint32_t*>(allocate(capacity * sizeof(std::uint32_t)));
+        std::memset(slots, 0, capacity * sizeof(std::uint32_t));
+        const std::uint32_t mask = capacity - 1;
+        for (std::size_t i = 0; i < count; ++i) {
+            const RawValue& key = keysAndValues[2 * i];
+            const RawValue& value = keysAndValues[2 * i + 1];
+            std::uint32_t slot = hashUnits(unitsOf(key), key.size) & mask;
+            while (slots[slot] != 0 && !sameString(out[slots[slot] - 1].key.raw_, key)) slot = (slot + 1) & mask;
+            if (slots[slot] == 0) {
+                place(&out[kept].key, key);
+                slots[slot] = ++kept;
+            }
+            place(&out[slots[slot] - 1].value, value);
+        }
+        node->index = slots;
+        node->indexMask = mask;
+    }
+    raw.size = kept;
+    raw.node = &node->header;
+    return raw;
+}
+
+} // namespace json::detail

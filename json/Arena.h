@@ -1,0 +1,120 @@
+#pragma once
+
+// Internal to json/: the storage behind Value. Not part of the library's interface.
+
+#include "json/Value.h"
+
+#include <cstring>
+#include <new>
+
+namespace json::detail {
+
+// Dictionaries up to this size are searched linearly; larger ones carry a hash index.
+inline constexpr std::uint32_t kLinearLookupLimit = 8;
+
+struct StringNode {
+    NodeHeader header;
+    // followed by the code units
+};
+
+struct ArrayNode {
+    NodeHeader header;
+    // followed by the elements (Value)
+};
+
+struct DictionaryNode {
+    NodeHeader header;
+    const std::uint32_t* index {nullptr}; // slots of member index + 1, 0 when free; null when small
+    std::uint32_t indexMask {0};
+    std::uint32_t reserved {0};
+    // followed by the members (Value::Member)
+};
+
+struct ForeignNode {
+    NodeHeader header;
+    std::uint32_t typeLength {0};
+    std::uint32_t descriptionLength {0};
+    // followed by the type name and the description (UTF-8)
+};
+
+static_assert(sizeof(Value) == 16);
+static_assert(sizeof(NodeHeader) % alignof(Value) == 0 && sizeof(DictionaryNode) % alignof(Value) == 0);
+
+inline const char16_t* unitsOf(const RawValue& raw) {
+    return raw.node ? reinterpret_cast<const char16_t*>(raw.node + 1) : nullptr;
+}
+inline const Value* elementsOf(const RawValue& raw) {
+    return raw.node ? reinterpret_cast<const Value*>(raw.node + 1) : nullptr;
+}
+inline const DictionaryNode* dictionaryOf(const RawValue& raw) {
+    return reinterpret_cast<const DictionaryNode*>(raw.node);
+}
+inline const Value::Member* membersOf(const RawValue& raw) {
+    return raw.node ? reinterpret_cast<const Value::Member*>(dictionaryOf(raw) + 1) : nullptr;
+}
+
+inline std::uint32_t hashUnits(const char16_t* units, std::size_t count) {
+    std::uint64_t hash = 0xcbf29ce484222325ull;
+    for (std::size_t i = 0; i < count; ++i) hash = (hash ^ units[i]) * 0x100000001b3ull;
+    return static_cast<std::uint32_t>(hash ^ (hash >> 32));
+}
+
+inline bool sameString(const RawValue& a, const RawValue& b) {
+    return a.size == b.size && (a.size == 0 || std::memcmp(unitsOf(a), unitsOf(b), a.size * sizeof(char16_t)) == 0);
+}
+
+// A bump allocator in chunks, reference counted as a whole. Values stored inside an arena do not
+// count references to it; references to other arenas are kept in keepAlive.
+class Arena {
+public:
+    static Arena* create(std::size_t firstChunkBytes);
+
+    void* allocate(std::size_t bytes) {
+        bytes = (bytes + 7) & ~std::size_t(7);
+        if (static_cast<std::size_t>(limit_ - cursor_) < bytes) grow(bytes);
+        void* result = cursor_;
+        cursor_ += bytes;
+        return result;
+    }
+
+    // Takes one reference to the arena of a value stored here, unless it is this one.
+    void keepAlive(const RawValue& raw);
+
+    // Places a value into arena memory without counting a reference.
+    static void place(Value* where, const RawValue& raw) {
+        Value* value = new (where) Value();
+        value->raw_ = raw;
+    }
+    static const RawValue& rawOf(const Value& value) { return value.raw_; }
+    // A value that owns one new reference to this arena.
+    Value adopt(const RawValue& raw) {
+        retainArena(this);
+        return Value::adopt(raw);
+    }
+
+    RawValue makeString(const char16_t* units, std::size_t count);
+    RawValue makeArray(const RawValue* elements, std::size_t count);
+    // Members are key, value pairs of raws, 2 * count of them; repeated keys are merged.
+    RawValue makeDictionary(const RawValue* keysAndValues, std::size_t count);
+
+    std::atomic<std::uint32_t> references {1};
+
+private:
+    friend void releaseArena(Arena*) noexcept;
+    struct Chunk {
+        Chunk* next;
+        std::size_t size;
+    };
+
+    Arena() = default;
+    ~Arena();
+    void grow(std::size_t bytes);
+
+    Chunk* chunks_ {nullptr};
+    char* cursor_ {nullptr};
+    char* limit_ {nullptr};
+    std::size_t nextChunkBytes_ {0};
+    std::vector<Arena*> kept_;
+};
+
+} // namespace json::detail

@@ -1,0 +1,124 @@
+#include "json/CDataScanner.h"
+
+#include "json/NumberText.h"
+#include "json/Unicode.h"
+
+#include <algorithm>
+#include <cstring>
+
+namespace json {
+
+namespace {
+
+const CharacterSet kDefaultDoubleCharacterSet {CDataScanner::kDefaultDoubleCharacters};
+
+std::u16string decode(const std::uint8_t* first, const std::uint8_t* last) {
+    return utf16FromUTF8(std::string_view(reinterpret_cast<const char*>(first), static_cast<std::size_t>(last - first)));
+}
+
+bool isDefaultNumberCharacter(std::uint8_t byte) {
+    return (byte >= '0' && byte <= '9') || byte == 'e' || byte == 'E' || byte == '-' || byte == '.';
+}
+
+} // namespace
+
+std::unique_ptr<CDataScanner> CDataScanner::scannerWithData(std::span<const std::uint8_t> data) {
+    auto scanner = std::make_unique<CDataScanner>();
+    scanner->setData(data);
+    return scanner;
+}
+
+void CDataScanner::setData(std::span<const std::uint8_t> data) {
+    if (data.data() == data_.data() && data.size() == data_.size()) return;
+    setBuffer(data);
+}
+
+void CDataScanner::setBuffer(std::span<const std::uint8_t> data) {
+    if (data.empty()) {
+        data_ = {};
+        start_ = end_ = current_ = nullptr;
+        length_ = 0;
+        return;
+    }
+    data_ = data;
+    start_ = data.data();
+    end_ = start_ + data.size();
+    current_ = start_;
+    length_ = data.size();
+}
+
+bool CDataScanner::scanUTF8String(const char* string, std::u16string* intoString) {
+    const std::size_t count = std::strlen(string);
+    if (static_cast<std::size_t>(end_ - current_) < count || std::memcmp(current_, string, count) != 0) return false;
+    if (intoString) *intoString = decode(current_, current_ + count);
+    current_ += count;
+    return true;
+}
+
+bool CDataScanner::scanString(std::u16string_view string, std::u16string* intoString) {
+    const std::string bytes = utf8FromUTF16(string);
+    if (static_cast<std::size_t>(end_ - current_) < bytes.size() || std::memcmp(current_, bytes.data(), bytes.size()) != 0)
+        return false;
+    current_ += bytes.size();
+    if (intoString) *intoString = std::u16string(string);
+    return true;
+}
+
+bool CDataScanner::scanCharactersFromSet(const CharacterSet& set, std::u16string* intoString) {
+    const std::uint8_t* p = current_;
+    while (p < end_ && set.contains(*p)) ++p;
+    if (p == current_) return false;
+    if (intoString) *intoString = decode(current_, p);
+    current_ = p;
+    return true;
+}
+
+bool CDataScanner::scanUpToCharactersFromSet(const CharacterSet& set, std::u16string* intoString) {
+    const std::uint8_t* p = current_;
+    while (p < end_ && !set.contains(*p)) ++p;
+    if (p == current_) return false;
+    if (intoString) *intoString = decode(current_, p);
+    current_ = p;
+    return true;
+}
+
+bool CDataScanner::scanUpToString(std::u16string_view string, std::u16string* intoString) {
+    const std::string bytes = utf8FromUTF16(string);
+    const std::uint8_t* found = std::search(current_, end_, bytes.begin(), bytes.end(),
+                                            [](std::uint8_t a, char b) { return a == static_cast<std::uint8_t>(b); });
+    if (found == end_ && !bytes.empty()) return false;
+    if (intoString) *intoString = decode(current_, found);
+    current_ = found;
+    return true;
+}
+
+bool CDataScanner::scanDouble(double& value) {
+    const std::uint8_t* p = current_;
+    if (defaultDoubleCharacters_) {
+        while (p < end_ && isDefaultNumberCharacter(*p)) ++p;
+        if (p == current_) return false;
+        value = detail::decimalPrefixValue(reinterpret_cast<const char*>(current_), reinterpret_cast<const char*>(p));
+    } else {
+        while (p < end_ && doubleCharacters_.contains(*p)) ++p;
+        if (p == current_) return false;
+        value = detail::strtodValue(reinterpret_cast<const char*>(current_), reinterpret_cast<const char*>(p));
+    }
+    current_ = p;
+    return true;
+}
+
+bool CDataScanner::scanNumber(Value* number) {
+    double value = 0;
+    if (!scanDouble(value)) return false;
+    if (number) *number = Value::number(value);
+    return true;
+}
+
+std::u16string CDataScanner::remainingString() const { return decode(current_, end_); }
+
+void CDataScanner::setDoubleCharacters(const CharacterSet& characters) {
+    doubleCharacters_ = characters;
+    defaultDoubleCharacters_ = characters == kDefaultDoubleCharacterSet;
+}
+
+} // namespace json

@@ -1,0 +1,467 @@
+#include "json/CJSONScanner.h"
+
+#include "json/Arena.h"
+#include "json/Unicode.h"
+
+#include <cstring>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
+namespace json {
+
+using detail::RawValue;
+
+namespace {
+
+constexpr std::size_t kInitialTextCapacity = 256;
+// Room for the nodes of a typical document in the first arena chunk: UTF-16 text takes twice the
+// bytes of its ASCII source, and each value a slot of 16 bytes.
+constexpr std::size_t kArenaBytesPerInputByte = 2;
+constexpr std::size_t kArenaExtraBytes = 1024;
+
+// Digit value of a hexadecimal digit, -1 for any other byte.
+constexpr auto kHexDigitValues = [] {
+    struct Table {
+        signed char values[256];
+    } table {};
+    for (int i = 0; i < 256; ++i) table.values[i] = -1;
+    for (int i = 0; i < 10; ++i) table.values['0' + i] = static_cast<signed char>(i);
+    for (int i = 0; i < 6; ++i) {
+        table.values['A' + i] = static_cast<signed char>(10 + i);
+        table.values['a' + i] = static_cast<signed char>(10 + i);
+    }
+    return table;
+}();
+
+RawValue scalar(Value::Kind kind) {
+    RawValue raw;
+    raw.kind = static_cast<std::uint8_t>(kind);
+    return raw;
+}
+
+enum class TextEncoding { UTF8, UTF16BE, UTF16LE, UTF32BE, UTF32LE };
+
+TextEncoding detectEncoding(std::span<const std::uint8_t> data) {
+    if (data.size() < 4) return TextEncoding::UTF8;
+    const bool z0 = data[0] == 0, z1 = data[1] == 0, z2 = data[2] == 0, z3 = data[3] == 0;
+    if (z0 && z1 && z2 && !z3) return TextEncoding::UTF32BE;
+    if (z0 && !z1 && z2 && !z3) return TextEncoding::UTF16BE;
+    if (!z0 && z1 && z2 && z3) return TextEncoding::UTF32LE;
+    if (!z0 && z1 && !z2 && z3) return TextEncoding::UTF16LE;
+    return TextEncoding::UTF8;
+}
+
+// Decodes UTF-16 or UTF-32 into UTF-8; false when the bytes are not well-formed text.
+bool convertToUTF8(std::span<const std::uint8_t> data, TextEncoding encoding, std::string& out) {
+    out.clear();
+    const bool bigEndian = encoding == TextEncoding::UTF16BE || encoding == TextEncoding::UTF32BE;
+    if (encoding == TextEncoding::UTF16BE || encoding == TextEncoding::UTF16LE) {
+        if (data.size() % 2) return false;
+        out.reserve(data.size() / 2);
+        auto unitAt = [&](std::size_t i) -> char32_t {
+            return bigEndian ? (data[i] << 8) | data[i + 1] : (data[i + 1] << 8) | data[i];
+        };
+        for (std::size_t i = 0; i < data.size(); i += 2) {
+            char32_t c = unitAt(i);
+            if (c >= 0xD800 && c <= 0xDBFF) {
+                if (i + 2 >= data.size()) return false;
+                const char32_t low = unitAt(i + 2);
+                if (low < 0xDC00 || low > 0xDFFF) return false;
+                c = 0x10000 + ((c - 0xD800) << 10) + (low - 0xDC00);
+                i += 2;
+            } else if (c >= 0xDC00 && c <= 0xDFFF) {
+                return false;
+            }
+            appendUTF8(out, c);
+        }
+        return true;
+    }
+    if (data.size() % 4) return false;
+    out.reserve(data.size() / 4);
+    for (std::size_t i = 0; i < data.size(); i += 4) {
+        const char32_t c = bigEndian ? (char32_t(data[i]) << 24) | (data[i + 1] << 16) | (data[i + 2] << 8) | data[i + 3]
+                                     : (char32_t(data[i + 3]) << 24) | (data[i + 2] << 16) | (data[i + 1] << 8) | data[i];
+        if (c > 0x10FFFF || (c >= 0xD800 && c <= 0xDFFF)) return false;
+        appendUTF8(out, c);
+    }
+    return true;
+}
+
+} // namespace
+
+std::string_view CJSONScanner::messageForCode(int code) {
+    switch (code) {
+    case DictionaryNotStarted: return "Could not scan dictionary. Dictionary that does not start with '{' character.";
+    case DictionaryKey: return "Could not scan dictionary. Failed to scan a key.";
+    case DictionaryKeyNotTerminated: return "Could not scan dictionary. Key was not terminated with a ':' character.";
+    case DictionaryValue: return "Could not scan dictionary. Failed to scan a value.";
+    case DictionaryDelimiter: return "Could not scan dictionary. Key value pairs not delimited with a ',' character.";
+    case DictionaryNotTerminated: return "Could not scan dictionary. Dictionary not terminated by a '}' character.";
+    case ArrayNotStarted: return "Could not scan array. Array not started by a '{' character.";
+    case ArrayValue: return "Could not scan array. Could not scan a value.";
+    case ArrayDelimiter:
+    case ArrayNotTerminated: return "Could not scan array. Array not terminated by a ']' character.";
+    case StringNotStarted: return "Could not scan string constant. String not started by a '\"' character.";
+    case StringUnicodeEscape: return "Could not scan string constant. Unicode character could not be decoded.";
+    case StringUnknownEscape: return "Could not scan string constant. Unknown escape code.";
+    case NumberNotScanned: return "Could not scan number constant.";
+    case NoValue:
+        return "Could not scan value. Expected an object, an array, a string, a number, true, false or null.";
+    case StringNotTerminated: return "Could not scan string constant. String not terminated by a '\"' character.";
+    case StringInvalidUTF8: return "Could not scan string constant. String is not valid UTF-8.";
+    case NestingTooDeep: return "Could not scan value. Arrays and dictionaries nested deeper than 512 levels.";
+    }
+    return {};
+}
+
+CJSONScanner::CJSONScanner() = default;
+
+CJSONScanner::~CJSONScanner() {
+    if (arena_) detail::releaseArena(arena_);
+}
+
+std::unique_ptr<CJSONScanner> CJSONScanner::scannerWithData(std::span<const std::uint8_t> data) {
+    auto scanner = std::make_unique<CJSONScanner>();
+    scanner->setData(data);
+    return scanner;
+}
+
+void CJSONScanner::setData(std::span<const std::uint8_t> data) {
+    if (data.data() == data_.data() && data.size() == data_.size()) return;
+    textDecodingFailed_ = false;
+    const TextEncoding encoding = detectEncoding(data);
+    if (encoding == TextEncoding::UTF8) {
+        setBuffer(data);
+        return;
+    }
+    std::string converted;
+    if (!convertToUTF8(data, encoding, converted)) {
+        textDecodingFailed_ = true;
+        converted_.clear();
+        setBuffer({});
+        return;
+    }
+    converted_ = std::move(converted);
+    setBuffer({reinterpret_cast<const std::uint8_t*>(converted_.data()), converted_.size()});
+}
+
+detail::Arena& CJSONScanner::arena() {
+    if (!arena_) arena_ = detail::Arena::create(length_ * kArenaBytesPerInputByte + kArenaExtraBytes);
+    return *arena_;
+}
+
+Value CJSONScanner::result(const RawValue& raw) {
+    if (raw.kind >= static_cast<std::uint8_t>(Value::Kind::String) && raw.node) return arena_->adopt(raw);
+    return Value::adopt(raw);
+}
+
+bool CJSONScanner::fail(platform::Error* error, int code) {
+    if (code == NestingTooDeep) nestingTooDeep_ = true;
+    if (error) *error = platform::Error {kErrorDomain, code, std::string(messageForCode(code))};
+    return false;
+}
+
+bool CJSONScanner::failContainer(const std::uint8_t* start, std::size_t stackBase, platform::Error* error, int code) {
+    current_ = start;
+    stack_.resize(stackBase);
+    if (nestingTooDeep_) return false; // the depth error stands
+    return fail(error, code);
+}
+
+// --- public operations
+
+bool CJSONScanner::scanJSONObject(Value* value, platform::Error* error) {
+    nestingTooDeep_ = false;
+    RawValue raw;
+    if (!parseValue(raw, error, 0)) return false;
+    if (value) *value = result(raw);
+    return true;
+}
+
+bool CJSONScanner::scanJSONDictionary(Value* value, platform::Error* error) {
+    nestingTooDeep_ = false;
+    RawValue raw;
+    if (!parseDictionary(raw, error, 0)) return false;
+    if (value) *value = result(raw);
+    return true;
+}
+
+bool CJSONScanner::scanJSONArray(Value* value, platform::Error* error) {
+    nestingTooDeep_ = false;
+    RawValue raw;
+    if (!parseArray(raw, error, 0)) return false;
+    if (value) *value = result(raw);
+    return true;
+}
+
+bool CJSONScanner::scanJSONStringConstant(Value* value, platform::Error* error) {
+    RawValue raw;
+    if (!parseString(raw, error)) return false;
+    if (value) *value = result(raw);
+    return true;
+}
+
+bool CJSONScanner::scanJSONNumberConstant(Value* value, platform::Error* error) {
+    RawValue raw;
+    if (!parseNumber(raw, error)) return false;
+    if (value) *value = result(raw);
+    return true;
+}
+
+bool CJSONScanner::scanNotQuoteCharactersIntoString(std::u16string* intoString) {
+    const std::uint8_t* p = current_;
+    while (p < end_ && *p != '"' && *p != '\\') ++p;
+    if (p == current_) return false;
+    std::u16string run;
+    for (const std::uint8_t* q = current_; q < p;) {
+        char32_t c;
+        const int length = decodeUTF8(q, p, c);
+        if (length == 0) return false;
+        if (c >= 0x10000) {
+            run.push_back(static_cast<char16_t>(0xD800 + ((c - 0x10000) >> 10)));
+            run.push_back(static_cast<char16_t>(0xDC00 + ((c - 0x10000) & 0x3FF)));
+        } else {
+            run.push_back(static_cast<char16_t>(c));
+        }
+        q += length;
+    }
+    if (intoString) *intoString = std::move(run);
+    current_ = p;
+    return true;
+}
+
+// --- the grammar
+
+bool CJSONScanner::parseValue(RawValue& out, platform::Error* error, unsigned depth) {
+    const std::uint8_t* start = current_;
+    skipWhitespace();
+    const std::size_t remaining = static_cast<std::size_t>(end_ - current_);
+    switch (remaining ? *current_ : 0) {
+    case 't':
+        if (remaining >= 4 && std::memcmp(current_, "true", 4) == 0) {
+            current_ += 4;
+            out = scalar(Value::Kind::Boolean);
+            out.boolean = true;
+            return true;
+        }
+        break;
+    case 'f':
+        if (remaining >= 5 && std::memcmp(current_, "false", 5) == 0) {
+            current_ += 5;
+            out = scalar(Value::Kind::Boolean);
+            out.boolean = false;
+            return true;
+        }
+        break;
+    case 'n':
+        if (remaining >= 4 && std::memcmp(current_, "null", 4) == 0) {
+            current_ += 4;
+            out = scalar(Value::Kind::Null);
+            return true;
+        }
+        break;
+    case '"':
+    case '\'': return parseString(out, error);
+    case '-':
+    case '0':
+    case '1':
+    case '2':
+    case '3':
+    case '4':
+    case '5':
+    case '6':
+    case '7':
+    case '8':
+    case '9': return parseNumber(out, error);
+    case '{': return parseDictionary(out, error, depth);
+    case '[': return parseArray(out, error, depth);
+    default: break;
+    }
+    current_ = start;
+    return fail(error, NoValue);
+}
+
+bool CJSONScanner::parseDictionary(RawValue& out, platform::Error* error, unsigned depth) {
+    const std::uint8_t* start = current_;
+    if (!scanCharacter('{')) return fail(error, DictionaryNotStarted);
+    if (depth >= kMaximumDepth) {
+        current_ = start;
+        return fail(error, NestingTooDeep);
+    }
+    const std::size_t base = stack_.size();
+    while (currentCharacter() != '}') {
+        skipWhitespace();
+        if (currentCharacter() == '}') break;
+        RawValue key;
+        if (!parseString(key, error)) return failContainer(start, base, error, DictionaryKey);
+        skipWhitespace();
+        if (!scanCharacter(':')) return failContainer(start, base, error, DictionaryKeyNotTerminated);
+        RawValue value;
+        if (!parseValue(value, error, depth + 1)) return failContainer(start, base, error, DictionaryValue);
+        stack_.push_back(key);
+        stack_.push_back(value);
+        skipWhitespace();
+        if (scanCharacter(',')) {
+            skipWhitespace();
+            if (currentCharacter() == '}') break;
+        } else if (currentCharacter() != '}') {
+            return failContainer(start, base, error, DictionaryDelimiter);
+        }
+    }
+    if (!scanCharacter('}')) return failContainer(start, base, error, DictionaryNotTerminated);
+    out = arena().makeDictionary(stack_.data() + base, (stack_.size() - base) / 2);
+    stack_.resize(base);
+    return true;
+}
+
+bool CJSONScanner::parseArray(RawValue& out, platform::Error* error, unsigned depth) {
+    const std::uint8_t* start = current_;
+    if (!scanCharacter('[')) return fail(error, ArrayNotStarted);
+    if (depth >= kMaximumDepth) {
+        current_ = start;
+        return fail(error, NestingTooDeep);
+    }
+    const std::size_t base = stack_.size();
+    skipWhitespace();
+    while (currentCharacter() != ']') {
+        RawValue value;
+        if (!parseValue(value, error, depth + 1)) return failContainer(start, base, error, ArrayValue);
+        stack_.push_back(value);
+        skipWhitespace();
+        if (scanCharacter(',')) {
+            skipWhitespace();
+        } else {
+            skipWhitespace();
+            if (currentCharacter() == ']') break;
+            return failContainer(start, base, error, ArrayDelimiter);
+        }
+    }
+    skipWhitespace();
+    if (!scanCharacter(']')) return failContainer(start, base, error, ArrayNotTerminated);
+    out = arena().makeArray(stack_.data() + base, stack_.size() - base);
+    stack_.resize(base);
+    return true;
+}
+
+bool CJSONScanner::parseString(RawValue& out, platform::Error* error) {
+    const std::uint8_t* start = current_;
+    skipWhitespace();
+    if (!scanCharacter('"')) {
+        current_ = start;
+        return fail(error, StringNotStarted);
+    }
+    if (const int code = scanStringContent()) {
+        current_ = start;
+        return fail(error, code);
+    }
+    out = arena().makeString(text_.get(), textSize_);
+    return true;
+}
+
+bool CJSONScanner::parseNumber(RawValue& out, platform::Error* error) {
+    double value = 0;
+    if (!scanDouble(value)) return fail(error, NumberNotScanned);
+    out = scalar(Value::Kind::Number);
+    out.number = value;
+    return true;
+}
+
+void CJSONScanner::reserveText(std::size_t more) {
+    if (textSize_ + more <= textCapacity_) return;
+    std::size_t capacity = textCapacity_ ? textCapacity_ * 2 : kInitialTextCapacity;
+    while (capacity < textSize_ + more) capacity *= 2;
+    auto text = std::make_unique<char16_t[]>(capacity);
+    if (textSize_) std::memcpy(text.get(), text_.get(), textSize_ * sizeof(char16_t));
+    text_ = std::move(text);
+    textCapacity_ = capacity;
+}
+
+int CJSONScanner::scanStringContent() {
+    textSize_ = 0;
+    const std::uint8_t* p = current_;
+    for (;;) {
+#if defined(__SSE2__)
+        // Plain ASCII without quote or backslash, sixteen bytes at a time, widened to UTF-16.
+        const __m128i quote = _mm_set1_epi8('"');
+        const __m128i backslash = _mm_set1_epi8('\\');
+        const __m128i zero = _mm_setzero_si128();
+        while (end_ - p >= 16) {
+            reserveText(16);
+            const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+            const __m128i special =
+                _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(bytes, quote), _mm_cmpeq_epi8(bytes, backslash)), bytes);
+            const int mask = _mm_movemask_epi8(special);
+            char16_t* out = text_.get() + textSize_;
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(out), _mm_unpacklo_epi8(bytes, zero));
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(out + 8), _mm_unpackhi_epi8(bytes, zero));
+            if (mask == 0) {
+                textSize_ += 16;
+                p += 16;
+                continue;
+            }
+            const int plain = __builtin_ctz(static_cast<unsigned>(mask));
+            textSize_ += plain;
+            p += plain;
+            break;
+        }
+#endif
+        if (p >= end_) return StringNotTerminated;
+        const std::uint8_t c = *p;
+        if (c == '"') {
+            current_ = p + 1;
+            return 0;
+        }
+        if (c == '\\') {
+            ++p;
+            if (p >= end_) return StringUnknownEscape;
+            char16_t unit;
+            switch (*p++) {
+            case '"': unit = '"'; break;
+            case '/': unit = '/'; break;
+            case '\\': unit = '\\'; break;
+            case 'b': unit = 0x08; break;
+            case 'f': unit = 0x0C; break;
+            case 'n': unit = 0x0A; break;
+            case 'r': unit = 0x0D; break;
+            case 't': unit = 0x09; break;
+            case 'u': {
+                unsigned value = 0;
+                for (int i = 0; i < 4; ++i) {
+                    if (p >= end_) return StringUnicodeEscape;
+                    const int digit = kHexDigitValues.values[*p++];
+                    if (digit < 0) return StringUnicodeEscape;
+                    value = (value << 4) | static_cast<unsigned>(digit);
+                }
+                unit = static_cast<char16_t>(value);
+                break;
+            }
+            default: return StringUnknownEscape;
+            }
+            reserveText(1);
+            text_[textSize_++] = unit;
+            continue;
+        }
+        if (c < 0x80) {
+            reserveText(1);
+            text_[textSize_++] = c;
+            ++p;
+            continue;
+        }
+        char32_t codePoint;
+        const int length = decodeUTF8(p, end_, codePoint);
+        if (length == 0) return StringInvalidUTF8;
+        reserveText(2);
+        if (codePoint >= 0x10000) {
+            codePoint -= 0x10000;
+            text_[textSize_++] = static_cast<char16_t>(0xD800 + (codePoint >> 10));
+            text_[textSize_++] = static_cast<char16_t>(0xDC00 + (codePoint & 0x3FF));
+        } else {
+            text_[textSize_++] = static_cast<char16_t>(codePoint);
+        }
+        p += length;
+    }
+}
+
+} // namespace json
