@@ -38,6 +38,7 @@ TEST(Singleton, ConcurrentFirstUseCreatesOneInstance)
     std::latch start(kThreads);
     std::vector<SharedThing*> seen(kThreads, nullptr);
     std::vector<std::thread> threads;
+    threads.reserve(kThreads);
     for (int i = 0; i < kThreads; ++i) {
         threads.emplace_back([&, i] {
             start.arrive_and_wait();

@@ -12,12 +12,12 @@ using Encoding = URL::Encoding;
 namespace {
 
 struct ParseCase {
-    const char* text;
-    const char* scheme;
-    const char* user;
-    const char* host;
-    int port;
-    const char* path; // decoded
+    const char* text {nullptr};
+    const char* scheme {nullptr};
+    const char* user {nullptr};
+    const char* host {nullptr};
+    int port {-1};
+    const char* path {nullptr}; // decoded
     std::optional<std::string> query;
     std::optional<std::string> fragment;
 };
@@ -90,8 +90,8 @@ TEST(URL, ResolvesReferencesAgainstABase)
 TEST(URL, AddressEscapingEscapesOnlyWhatMayNotStandInAnAddress)
 {
     struct Case {
-        const char* text;
-        Encoding encoding;
+        const char* text {nullptr};
+        Encoding encoding {Encoding::ASCII};
         std::optional<std::string> expected;
     };
     const Case cases[] {
@@ -140,8 +140,8 @@ TEST(URL, ComponentEscapingKeepsOnlyUnreservedCharacters)
 TEST(URL, ReplacingPercentEscapesDecodesOrGivesNone)
 {
     struct Case {
-        const char* text;
-        Encoding encoding;
+        const char* text {nullptr};
+        Encoding encoding {Encoding::ASCII};
         std::optional<std::string> expected;
     };
     const Case cases[] {
