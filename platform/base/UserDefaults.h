@@ -49,6 +49,9 @@ public:
 
     // Derives everything again from `environment` and `settingsFile`, dropping values set since.
     void reload(const Environment& environment, const std::optional<std::string>& settingsFile = {});
+    // The same from this process's environment and settings file (tests restore the standard
+    // defaults with it).
+    void reloadFromProcess() { reload(processEnvironment(), settingsFilePath()); }
 
     // The derivations, for callers and tests.
     static Array languagesFromEnvironment(const Environment& environment);

@@ -110,3 +110,15 @@ TEST(UserDefaults, TypedAccessorsGiveNoneForOtherKinds)
     EXPECT_EQ(defaults.stringForKey(UserDefaults::kLocaleKey), "it_IT");
     EXPECT_EQ(defaults.arrayForKey(UserDefaults::kLanguagesKey), Array {"it"});
 }
+
+TEST(UserDefaults, StandardDefaultsComeFromTheProcessAndCanBeRestored)
+{
+    UserDefaults& standard = UserDefaults::standardUserDefaults();
+    EXPECT_EQ(&standard, &UserDefaults::standardUserDefaults());
+    const auto derived = standard.objectForKey(UserDefaults::kLanguagesKey);
+    ASSERT_TRUE(derived); // always a list, possibly empty
+
+    standard.setObject(UserDefaults::kLanguagesKey, Array {"fr", "en"});
+    standard.reloadFromProcess();
+    EXPECT_EQ(standard.objectForKey(UserDefaults::kLanguagesKey), derived);
+}
