@@ -119,6 +119,7 @@ public:
     const Value* find(std::string_view key) const noexcept;
     const Value* find(std::u16string_view key) const noexcept;
     bool contains(std::string_view key) const noexcept { return find(key) != nullptr; }
+    bool contains(std::u16string_view key) const noexcept { return find(key) != nullptr; }
     // The member's value, or the shared null when absent (use find or contains to tell a stored
     // null from an absent key).
     const Value& operator[](std::string_view key) const noexcept;

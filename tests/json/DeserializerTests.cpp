@@ -1,7 +1,10 @@
 #include "json/CJSONDeserializer.h"
 #include "json/CJSONScanner.h"
+#include "json/CJSONSerializer.h"
 
 #include <gtest/gtest.h>
+
+#include <cmath>
 
 namespace {
 
@@ -10,6 +13,15 @@ using json::CJSONScanner;
 using json::Value;
 
 constexpr const char* kScannerDomain = CJSONScanner::kErrorDomain;
+constexpr const char* kDeserializerDomain = CJSONDeserializer::kErrorDomain;
+
+enum class Entry { Dictionary, Any };
+
+std::optional<Value> deserialize(Entry entry, std::string_view text, platform::Error* error) {
+    CJSONDeserializer deserializer;
+    return entry == Entry::Dictionary ? deserializer.deserializeAsDictionary(text, error)
+                                      : deserializer.deserialize(text, error);
+}
 
 Value parse(std::string_view text) {
     platform::Error error;
@@ -17,6 +29,8 @@ Value parse(std::string_view text) {
     EXPECT_TRUE(value.has_value()) << text << ": " << error.code << " " << error.message;
     return value.value_or(Value());
 }
+
+std::string written(const Value& value) { return json::CJSONSerializer().serializeObject(value); }
 
 TEST(CJSONDeserializer, ReadsEveryKindOfValue) {
     Value v = parse(R"( {"s":"h\u00e9llo","n":-0.5e-3,"i":42,"t":true,"f":false,"z":null,"a":[1,[2],{}],"d":{"k":"v"}} )");
@@ -37,12 +51,250 @@ TEST(CJSONDeserializer, ReadsEveryKindOfValue) {
     EXPECT_EQ(v["d"]["k"].toUTF8(), "v");
 }
 
-TEST(CJSONDeserializer, DictionaryEnumeratesInInsertionOrderAndLastDuplicateWins) {
-    Value v = parse(R"({"b":1,"a":2,"b":3,"c":4})");
-    std::vector<std::string> keys;
-    for (const auto& member : v.members()) keys.push_back(member.key.toUTF8());
-    EXPECT_EQ(keys, (std::vector<std::string> {"b", "a", "c"}));
-    EXPECT_EQ(v["b"].asNumber(), 3.0);
+// Accepted inputs, shown by the text the writer makes of the value.
+TEST(CJSONDeserializer, AcceptedInputs) {
+    struct Case {
+        Entry entry;
+        std::string_view input;
+        std::string_view value;
+    } cases[] = {
+        {Entry::Dictionary, "{}", "{}"},
+        {Entry::Any, "[]", "[]"},
+        {Entry::Any, " \t\r\n\v\f[ ]", "[]"},
+        {Entry::Dictionary, R"({"a":1,})", R"({"a":1})"},
+        {Entry::Any, "[1,2,]", "[1,2]"},
+        {Entry::Any, "[1 , 2 , ]", "[1,2]"},
+        {Entry::Dictionary, R"({ "a" : 1 , "b" : [ ] , })", R"({"a":1,"b":[]})"},
+        {Entry::Dictionary, R"({"a":1,"a":2})", R"({"a":2})"},
+        {Entry::Dictionary, R"({"a":null})", R"({"a":null})"},
+        {Entry::Dictionary, R"({"":""})", R"({"":""})"},
+        {Entry::Any, R"( {"a":1})", R"({"a":1})"},
+        {Entry::Dictionary, R"({"a":1} trailing)", R"({"a":1})"},
+        {Entry::Any, "[true,false,null]", "[true,false,null]"},
+        {Entry::Any, "truest", "true"},
+        {Entry::Any, "[1]]", "[1]"},
+        // Escapes; each \u escape is one code unit, so a pair stays a pair and a lone one stays alone.
+        {Entry::Any, R"("\"\\\/\b\f\n\r\t")", R"("\"\\\/\b\f\n\r\t")"},
+        {Entry::Any, R"("\u00e9\u00E9")", "\"\xC3\xA9\xC3\xA9\""},
+        {Entry::Any, R"("\ud83d\ude00")", "\"\xF0\x9F\x98\x80\""},
+        {Entry::Any, R"("a\ud800b")", R"("a\ud800b")"},
+        {Entry::Any, "\"tab\there\nnewline\x01\"", "\"tab\\there\\nnewline\x01\""},
+        {Entry::Any, "\"\xE2\x82\xAC \xF0\x9F\x98\x80\"", "\"\xE2\x82\xAC \xF0\x9F\x98\x80\""},
+    };
+    for (const Case& c : cases) {
+        platform::Error error;
+        auto value = deserialize(c.entry, c.input, &error);
+        ASSERT_TRUE(value) << c.input << " -> " << error.code << " " << error.message;
+        EXPECT_EQ(written(*value), c.value) << c.input;
+    }
+}
+
+// Rejected inputs: the error of the outermost construct that failed.
+TEST(CJSONDeserializer, RejectedInputs) {
+    struct Case {
+        Entry entry;
+        std::string_view input;
+        int code;
+        std::string_view message; // checked when given
+    } cases[] = {
+        {Entry::Dictionary, R"( {"a":1})", -1, "Could not scan dictionary. Dictionary that does not start with '{' character."},
+        {Entry::Dictionary, "[1]", -1, ""},
+        {Entry::Dictionary, "\xEF\xBB\xBF{\"a\":1}", -1, ""}, // a byte-order mark is not skipped
+        {Entry::Dictionary, "{a:1}", -2, "Could not scan dictionary. Failed to scan a key."},
+        {Entry::Dictionary, "{1:1}", -2, ""},
+        {Entry::Dictionary, R"({"a" 1})", -3, "Could not scan dictionary. Key was not terminated with a ':' character."},
+        {Entry::Dictionary, R"({"k":"\q"})", -4, "Could not scan dictionary. Failed to scan a value."},
+        {Entry::Dictionary, R"({"k":[1,{"x":"\u12"}]})", -4, ""},
+        {Entry::Dictionary, R"({"a":1 "b":2})", -5,
+         "Could not scan dictionary. Key value pairs not delimited with a ',' character."},
+        {Entry::Dictionary, R"({"a":1)", -5, ""},
+        {Entry::Any, "[1 2]", -9, "Could not scan array. Array not terminated by a ']' character."},
+        {Entry::Any, "[1", -9, ""},
+        {Entry::Any, R"([1,"\q"])", -8, "Could not scan array. Could not scan a value."},
+        {Entry::Any, R"("\q")", -13, "Could not scan string constant. Unknown escape code."},
+        {Entry::Any, "\"abc\\", -13, ""},
+        {Entry::Any, R"("\u00g9")", -12, "Could not scan string constant. Unicode character could not be decoded."},
+        {Entry::Any, R"("\u12")", -12, ""},
+        {Entry::Any, "'abc'", -11, "Could not scan string constant. String not started by a '\"' character."},
+        // Choices: no value where one must be, a string cut off, bytes that are not UTF-8.
+        {Entry::Any, "x", -15, ""},
+        {Entry::Any, "   ", -15, ""},
+        {Entry::Any, "tru", -15, ""},
+        {Entry::Any, "nul", -15, ""},
+        {Entry::Any, ".5", -15, ""},
+        {Entry::Any, "+1", -15, ""},
+        {Entry::Any, "[1,x]", -8, ""},
+        {Entry::Any, "[,]", -8, ""},
+        {Entry::Any, "[", -8, ""},
+        {Entry::Dictionary, R"({"a":})", -4, ""},
+        {Entry::Dictionary, R"({"a":fals})", -4, ""},
+        {Entry::Dictionary, R"({"a":1,,})", -2, ""},
+        {Entry::Any, "\"abc", -16, "Could not scan string constant. String not terminated by a '\"' character."},
+        {Entry::Any, "\"abcdefghijklmnopqrstuvwxyz", -16, ""},
+        {Entry::Any, "\"\xFF\"", -17, "Could not scan string constant. String is not valid UTF-8."},
+        {Entry::Any, "\"\xC0\xAF\"", -17, ""},                 // overlong
+        {Entry::Any, "\"\xED\xA0\x80\"", -17, ""},             // encoded surrogate
+        {Entry::Any, "\"\xF4\x90\x80\x80\"", -17, ""},         // above U+10FFFF
+        {Entry::Any, "\"0123456789abcdef\xE2\x82\"", -17, ""}, // cut sequence
+        {Entry::Dictionary, "{\"k\":\"\xFF\"}", -4, ""},
+    };
+    for (const Case& c : cases) {
+        for (bool withSlot : {true, false}) {
+            platform::Error error;
+            auto value = deserialize(c.entry, c.input, withSlot ? &error : nullptr);
+            EXPECT_FALSE(value) << c.input;
+            if (!withSlot) continue;
+            EXPECT_EQ(error.domain, kScannerDomain) << c.input;
+            EXPECT_EQ(error.code, c.code) << c.input << ": " << error.message;
+            EXPECT_FALSE(error.message.empty()) << c.input;
+            if (!c.message.empty()) {
+                EXPECT_EQ(error.message, c.message) << c.input;
+            }
+        }
+    }
+}
+
+TEST(CJSONDeserializer, EmptyInputIsTheDeserializersOwnErrorWithoutMessage) {
+    for (Entry entry : {Entry::Dictionary, Entry::Any}) {
+        platform::Error error;
+        EXPECT_FALSE(deserialize(entry, "", &error));
+        EXPECT_EQ(error, (platform::Error {kDeserializerDomain, -1, ""}));
+    }
+    EXPECT_FALSE(CJSONDeserializer().deserialize(std::span<const std::uint8_t>(), nullptr));
+}
+
+std::string encode(std::u32string_view text, int unitBytes, bool bigEndian) {
+    std::string out;
+    auto put = [&](char32_t unit) {
+        for (int i = 0; i < unitBytes; ++i) {
+            const int shift = 8 * (bigEndian ? unitBytes - 1 - i : i);
+            out.push_back(static_cast<char>((unit >> shift) & 0xFF));
+        }
+    };
+    for (char32_t c : text) {
+        if (unitBytes == 2 && c >= 0x10000) {
+            put(0xD800 + ((c - 0x10000) >> 10));
+            put(0xDC00 + ((c - 0x10000) & 0x3FF));
+        } else {
+            put(c);
+        }
+    }
+    return out;
+}
+
+TEST(CJSONDeserializer, DetectsUTF16AndUTF32) {
+    const std::u32string text = U"{\"a\":1,\"\u00e9\":\"x\U0001F600\"}";
+    for (int unitBytes : {2, 4}) {
+        for (bool bigEndian : {false, true}) {
+            platform::Error error;
+            auto value = CJSONDeserializer().deserializeAsDictionary(encode(text, unitBytes, bigEndian), &error);
+            ASSERT_TRUE(value) << unitBytes << bigEndian << ": " << error.message;
+            EXPECT_EQ(written(*value), "{\"a\":1,\"\xC3\xA9\":\"x\xF0\x9F\x98\x80\"}");
+        }
+    }
+    // "{}" is too short to tell, and without zero bytes it is UTF-8 anyway.
+    EXPECT_TRUE(CJSONDeserializer().deserializeAsDictionary(encode(U"{\"a\":[1,2]}", 2, false)));
+}
+
+TEST(CJSONDeserializer, UndecodableUTF16OrUTF32LeavesNoInput) {
+    std::string loneSurrogate = encode(U"[\"x", 2, false) + std::string("\x00\xD8", 2) + encode(U"\"]", 2, false);
+    std::string oddLength = encode(U"[1]", 2, false) + "x";
+    std::string beyondUnicode = encode(U"[1]", 4, true) + std::string("\x00\x11\x00\x00", 4);
+    for (const std::string& input : {loneSurrogate, oddLength, beyondUnicode}) {
+        platform::Error error;
+        EXPECT_FALSE(CJSONDeserializer().deserialize(input, &error));
+        EXPECT_EQ(error.domain, kDeserializerDomain);
+        EXPECT_EQ(error.code, -2);
+        EXPECT_NE(error.message.find("UTF-16 or UTF-32"), std::string::npos);
+
+        CJSONScanner scanner;
+        scanner.setData({reinterpret_cast<const std::uint8_t*>(input.data()), input.size()});
+        EXPECT_TRUE(scanner.textDecodingFailed());
+        EXPECT_TRUE(scanner.isAtEnd());
+        EXPECT_FALSE(scanner.scanJSONObject(nullptr, nullptr));
+    }
+}
+
+TEST(CJSONDeserializer, StringsAcrossBlockBoundaries) {
+    // Special characters at every offset around the sixteen-byte blocks of the fast path.
+    for (std::size_t length = 0; length < 40; ++length) {
+        for (std::size_t at = 0; at <= length; ++at) {
+            std::string plain(length, 'x');
+            for (std::size_t i = 0; i < length; ++i) plain[i] = static_cast<char>('a' + i % 26);
+            struct Special {
+                std::string_view text;
+                std::u16string_view units;
+            } specials[] = {{"\\n", u"\n"}, {"\\\"", u"\""}, {"\xC3\xA9", u"\u00e9"}, {"\xF0\x9F\x98\x80", u"\U0001F600"}};
+            for (const Special& special : specials) {
+                std::string input = "\"" + plain.substr(0, at) + std::string(special.text) + plain.substr(at) + "\"";
+                std::u16string expected(plain.begin(), plain.begin() + static_cast<std::ptrdiff_t>(at));
+                expected += special.units;
+                expected += std::u16string(plain.begin() + static_cast<std::ptrdiff_t>(at), plain.end());
+                Value v = parse(input);
+                ASSERT_EQ(v.utf16(), expected) << input;
+            }
+        }
+    }
+}
+
+TEST(CJSONDeserializer, NumbersAreDoublesReadByLongestPrefix) {
+    struct Case {
+        std::string_view input;
+        double value;
+    } cases[] = {
+        {"42", 42.0},
+        {"-0.5e-3", -0.0005},
+        {"1e+5", 1.0}, // '+' is no number character
+        {"1.2.3", 1.2},
+        {"-", 0.0},
+        {"--1", 0.0},
+        {"-.5", -0.5},
+        {"1e", 1.0},
+        {"1e-", 1.0},
+        {"1E2", 100.0},
+        {"00012", 12.0},
+        {"1.", 1.0},
+        {"5-3", 5.0},
+        {"0.1", 0.1},
+        {"3.141592653589793", 3.141592653589793},
+        {"-65.613616999999977", -65.613616999999977},
+        {"9007199254740993", 9007199254740992.0}, // ties to even
+        {"123456789012345678901234567890", 1.2345678901234568e29},
+        {"2.2250738585072011e-308", 2.2250738585072011e-308},
+        {"4.9e-324", 4.9e-324},
+        {"1e-400", 0.0},
+        {"1e400", INFINITY},
+        {"-1e400", -INFINITY},
+        {"0.000000000000000000000000000001", 1e-30},
+    };
+    for (const Case& c : cases) {
+        Value v = parse(c.input);
+        ASSERT_TRUE(v.isNumber()) << c.input;
+        EXPECT_EQ(v.asNumber(), c.value) << c.input;
+    }
+    EXPECT_TRUE(std::signbit(parse("-0").asNumber()));
+    EXPECT_FALSE(std::signbit(parse("-").asNumber()));
+}
+
+TEST(CJSONDeserializer, NestingIsBoundedAndSaysSo) {
+    auto repeated = [](std::string_view text, std::size_t count) {
+        std::string out;
+        for (std::size_t i = 0; i < count; ++i) out += text;
+        return out;
+    };
+    auto nested = [](std::size_t depth) { return std::string(depth, '[') + std::string(depth, ']'); };
+    EXPECT_TRUE(CJSONDeserializer().deserialize(nested(CJSONScanner::kMaximumDepth)));
+
+    const std::string tooDeepMessage = "Could not scan value. Arrays and dictionaries nested deeper than 512 levels.";
+    for (const std::string& input : {nested(CJSONScanner::kMaximumDepth + 1), std::string(100000, '['),
+                                     "{\"a\":" + std::string(100000, '[')}) {
+        platform::Error error;
+        EXPECT_FALSE(CJSONDeserializer().deserialize(input, &error));
+        EXPECT_EQ(error, (platform::Error {kScannerDomain, CJSONScanner::NestingTooDeep, tooDeepMessage}));
+    }
+    platform::Error error;
+    EXPECT_FALSE(CJSONDeserializer().deserializeAsDictionary(repeated("{\"a\":", 100000), &error));
+    EXPECT_EQ(error.code, CJSONScanner::NestingTooDeep);
 }
 
 } // namespace

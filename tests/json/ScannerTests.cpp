@@ -1,0 +1,203 @@
+#include "json/CDataScanner.h"
+#include "json/CJSONScanner.h"
+
+#include <gtest/gtest.h>
+
+#include <clocale>
+#include <cmath>
+#include <cstdlib>
+#include <filesystem>
+
+namespace {
+
+using json::CDataScanner;
+using json::CharacterSet;
+using json::CJSONScanner;
+using json::Value;
+
+std::span<const std::uint8_t> bytes(std::string_view text) {
+    return {reinterpret_cast<const std::uint8_t*>(text.data()), text.size()};
+}
+
+TEST(CDataScanner, CharactersAndLiterals) {
+    const std::string text = "ab";
+    auto scanner = CDataScanner::scannerWithData(bytes(text));
+    EXPECT_EQ(scanner->currentCharacter(), u'a');
+    EXPECT_FALSE(scanner->scanCharacter(u'b'));
+    EXPECT_TRUE(scanner->scanCharacter(u'a'));
+    EXPECT_EQ(scanner->scanCharacter(), u'b');
+    EXPECT_TRUE(scanner->isAtEnd());
+    EXPECT_EQ(scanner->scanCharacter(), 0); // at the end: 0, no move
+    EXPECT_EQ(scanner->currentCharacter(), 0);
+    EXPECT_FALSE(scanner->scanCharacter(u'\0'));
+    EXPECT_EQ(scanner->scanLocation(), 2u);
+
+    const std::string literal = "null\xC3\xA9x";
+    scanner->setData(bytes(literal));
+    std::u16string out = u"untouched";
+    EXPECT_FALSE(scanner->scanUTF8String("nulll", &out));
+    EXPECT_EQ(out, u"untouched");
+    EXPECT_TRUE(scanner->scanUTF8String("null", &out));
+    EXPECT_EQ(out, u"null");
+    EXPECT_TRUE(scanner->scanString(u"\u00e9", &out));
+    EXPECT_EQ(out, u"\u00e9");
+    EXPECT_EQ(scanner->remainingString(), u"x");
+    EXPECT_EQ(scanner->scanLocation(), 6u);
+}
+
+TEST(CDataScanner, RunsAndSearches) {
+    const std::string text = "  abc123\xC3\xA9::end";
+    CDataScanner scanner;
+    scanner.setData(bytes(text));
+    std::u16string out;
+    const CharacterSet letters {"abcdefghijklmnopqrstuvwxyz"};
+    EXPECT_FALSE(scanner.scanCharactersFromSet(letters, &out)); // empty run
+    scanner.skipWhitespace();
+    EXPECT_TRUE(scanner.scanCharactersFromSet(letters, &out));
+    EXPECT_EQ(out, u"abc");
+    EXPECT_TRUE(scanner.scanUpToCharactersFromSet(CharacterSet {":"}, &out));
+    EXPECT_EQ(out, u"123\u00e9");
+    EXPECT_FALSE(scanner.scanUpToString(u"missing", &out));
+    EXPECT_EQ(scanner.remainingString(), u"::end");
+    EXPECT_TRUE(scanner.scanUpToString(u"::", &out));
+    EXPECT_EQ(out, u""); // found at the cursor: nothing before it
+    EXPECT_TRUE(scanner.scanUpToString(u"end", &out));
+    EXPECT_EQ(out, u"::");
+    EXPECT_EQ(scanner.remainingString(), u"end");
+}
+
+TEST(CDataScanner, WhitespaceIsTheSixASCIICharacters) {
+    const std::string text = " \t\n\v\f\r\xC2\xA0x";
+    CDataScanner scanner;
+    scanner.setData(bytes(text));
+    scanner.skipWhitespace();
+    EXPECT_EQ(scanner.scanLocation(), 6u); // not the no-break space
+}
+
+TEST(CDataScanner, SetDataKeepsTheCursorForTheSameBufferAndEmptyMeansNoInput) {
+    const std::string text = "abc";
+    CDataScanner scanner;
+    scanner.setData(bytes(text));
+    scanner.setScanLocation(2);
+    scanner.setData(bytes(text));
+    EXPECT_EQ(scanner.scanLocation(), 2u);
+    const std::string other = "xyz";
+    scanner.setData(bytes(other));
+    EXPECT_EQ(scanner.scanLocation(), 0u);
+    scanner.setData({});
+    EXPECT_TRUE(scanner.isAtEnd());
+    EXPECT_EQ(scanner.length(), 0u);
+    EXPECT_EQ(scanner.scanCharacter(), 0);
+    EXPECT_FALSE(scanner.scanNumber());
+}
+
+TEST(CDataScanner, NumberRunsFollowDoubleCharacters) {
+    const std::string text = "1e+5,x";
+    CDataScanner scanner;
+    scanner.setData(bytes(text));
+    Value number;
+    EXPECT_TRUE(scanner.scanNumber(&number));
+    EXPECT_EQ(number.asNumber(), 1.0);
+    EXPECT_EQ(scanner.scanLocation(), 2u); // the whole run "1e" is consumed
+    scanner.setScanLocation(0);
+    scanner.setDoubleCharacters(CharacterSet {"0123456789eE+-."});
+    EXPECT_TRUE(scanner.scanNumber(&number));
+    EXPECT_EQ(number.asNumber(), 100000.0);
+    scanner.setScanLocation(5);
+    EXPECT_FALSE(scanner.scanNumber(&number));
+    EXPECT_EQ(scanner.scanLocation(), 5u);
+}
+
+// Each failing scan leaves the cursor where it was and the value slot alone, with or without an
+// error slot.
+TEST(CJSONScanner, FailedScansConsumeNothing) {
+    struct Case {
+        std::string_view input;
+        bool (CJSONScanner::*scan)(Value*, platform::Error*);
+        int code;
+    } cases[] = {
+        {R"({"a":[1,2 3]})", &CJSONScanner::scanJSONDictionary, -4},
+        {" {}", &CJSONScanner::scanJSONDictionary, -1},
+        {"[1,{\"a\" 1}]", &CJSONScanner::scanJSONArray, -8},
+        {"{}", &CJSONScanner::scanJSONArray, -7},
+        {"   \"abc", &CJSONScanner::scanJSONStringConstant, -16},
+        {"  x", &CJSONScanner::scanJSONStringConstant, -11},
+        {"x", &CJSONScanner::scanJSONNumberConstant, -14},
+        {"  ]", &CJSONScanner::scanJSONObject, -15},
+    };
+    for (const Case& c : cases) {
+        for (bool withSlot : {true, false}) {
+            const std::string text = "#" + std::string(c.input);
+            CJSONScanner scanner;
+            scanner.setData(bytes(text));
+            scanner.setScanLocation(1);
+            Value value = Value::fromUTF8("untouched");
+            platform::Error error;
+            EXPECT_FALSE((scanner.*c.scan)(&value, withSlot ? &error : nullptr)) << c.input;
+            EXPECT_EQ(scanner.scanLocation(), 1u) << c.input;
+            EXPECT_EQ(value.toUTF8(), "untouched");
+            EXPECT_EQ(error.code, withSlot ? c.code : 0) << c.input;
+        }
+    }
+}
+
+TEST(CJSONScanner, ScansValuesInSequenceWithoutValueSlots) {
+    const std::string text = R"( "a\nb" 12.5e1 [true] {"k":null} rest)";
+    CJSONScanner scanner;
+    scanner.setData(bytes(text));
+    Value string, number, array, dictionary;
+    ASSERT_TRUE(scanner.scanJSONStringConstant(&string, nullptr));
+    EXPECT_EQ(string.utf16(), u"a\nb");
+    scanner.skipWhitespace();
+    ASSERT_TRUE(scanner.scanJSONNumberConstant(&number, nullptr));
+    EXPECT_EQ(number.asNumber(), 125.0);
+    ASSERT_TRUE(scanner.scanJSONObject(nullptr, nullptr)); // scanned and dropped
+    scanner.skipWhitespace();
+    ASSERT_TRUE(scanner.scanJSONDictionary(&dictionary, nullptr));
+    EXPECT_TRUE(dictionary.contains("k"));
+    std::u16string run;
+    scanner.skipWhitespace();
+    EXPECT_TRUE(scanner.scanNotQuoteCharactersIntoString(&run));
+    EXPECT_EQ(run, u"rest");
+    EXPECT_FALSE(scanner.scanNotQuoteCharactersIntoString(&run));
+}
+
+// strtod reads the decimal separator of the process locale; the reader must not.
+TEST(CJSONScanner, NumbersIgnoreTheProcessLocale) {
+    const std::string previous = std::setlocale(LC_ALL, nullptr);
+    bool haveCommaLocale = std::setlocale(LC_NUMERIC, "de_DE.UTF-8") != nullptr;
+    if (!haveCommaLocale) {
+        const auto directory = std::filesystem::temp_directory_path() / ("json-locale-" + std::to_string(::getpid()));
+        std::filesystem::create_directories(directory);
+        const std::string command =
+            "localedef -i de_DE -f UTF-8 " + (directory / "de_DE.utf8").string() + " >/dev/null 2>&1";
+        if (std::system(command.c_str()) == 0) {
+            ::setenv("LOCPATH", directory.c_str(), 1);
+            haveCommaLocale = std::setlocale(LC_NUMERIC, "de_DE.UTF-8") != nullptr;
+            ::unsetenv("LOCPATH");
+        }
+        std::filesystem::remove_all(directory);
+    }
+    if (!haveCommaLocale) GTEST_SKIP() << "no locale with a decimal comma could be made";
+    ASSERT_STREQ(std::localeconv()->decimal_point, ",");
+
+    for (auto [text, expected] : {std::pair {"0.5", 0.5}, {"-12.25e-1", -1.225}, {"3.141592653589793238", 3.141592653589793},
+                                  {"1.2.3", 1.2}, {"1e400", HUGE_VAL}}) {
+        const std::string input = text;
+        CJSONScanner scanner;
+        scanner.setData(bytes(input));
+        Value number;
+        EXPECT_TRUE(scanner.scanJSONNumberConstant(&number, nullptr));
+        EXPECT_EQ(number.asNumber(), expected) << text;
+    }
+    CDataScanner custom;
+    const std::string hex = "0x1.8p1";
+    custom.setData(bytes(hex));
+    custom.setDoubleCharacters(CharacterSet {"0123456789abcdefxp."});
+    Value number;
+    EXPECT_TRUE(custom.scanNumber(&number));
+    EXPECT_EQ(number.asNumber(), 3.0);
+    std::setlocale(LC_ALL, previous.c_str());
+}
+
+} // namespace
