@@ -1,0 +1,360 @@
+#include "tools/adnet/Catalog.h"
+
+#include "tools/adnet/JsonText.h"
+
+#include <glib.h>
+
+#include <cmath>
+#include <set>
+
+namespace adnet {
+
+namespace {
+
+std::string replaceAll(std::string text, std::string_view from, std::string_view to)
+{
+    for (std::size_t at = text.find(from); at != std::string::npos; at = text.find(from, at + to.size()))
+        text.replace(at, from.size(), to);
+    return text;
+}
+
+std::string lowerASCII(std::string_view text)
+{
+    std::string lower(text);
+    for (char& c : lower)
+        if (c >= 'A' && c <= 'Z')
+            c = static_cast<char>(c - 'A' + 'a');
+    return lower;
+}
+
+bool readColour(const json::Value& value, PictureStore::Colour& colour)
+{
+    if (!value.isArray() || (value.size() != 3 && value.size() != 4))
+        return false;
+    colour[3] = 1;
+    for (std::size_t i = 0; i < value.size(); ++i) {
+        if (!value[i].isNumber() || value[i].asNumber() < 0 || value[i].asNumber() > 1)
+            return false;
+        colour[i] = value[i].asNumber();
+    }
+    return true;
+}
+
+std::optional<PictureStore::Spec> readPicture(const json::Value& value, std::string& error)
+{
+    if (!value.isDictionary()) {
+        error = "must be an object";
+        return std::nullopt;
+    }
+    PictureStore::Spec spec;
+    for (const auto& member : value.members()) {
+        std::string key = member.key.toUTF8();
+        const json::Value& v = member.value;
+        if (key == "size") {
+            auto side = [](const json::Value& n) {
+                return n.isNumber() && n.asNumber() >= 1 && n.asNumber() <= PictureStore::kMaxPictureSide &&
+                       std::floor(n.asNumber()) == n.asNumber();
+            };
+            if (!v.isArray() || v.size() != 2 || !side(v[0]) || !side(v[1])) {
+                error = "\"size\" wants [width, height] in whole pixels from 1 to 2048";
+                return std::nullopt;
+            }
+            spec.width = static_cast<int>(v[0].asNumber());
+            spec.height = static_cast<int>(v[1].asNumber());
+        } else if (key == "top" || key == "bottom" || key == "glyph_colour") {
+            auto& colour = key == "top" ? spec.top : key == "bottom" ? spec.bottom : spec.glyphColour;
+            if (!readColour(v, colour)) {
+                error = "\"" + key + "\" wants [red, green, blue] or [red, green, blue, alpha], each 0 to 1";
+                return std::nullopt;
+            }
+        } else if (key == "corner_radius") {
+            if (!v.isNumber() || v.asNumber() < 0) {
+                error = "\"corner_radius\" wants a number of pixels";
+                return std::nullopt;
+            }
+            spec.cornerRadius = v.asNumber();
+        } else if (key == "glyph") {
+            if (!v.isString() || !PictureStore::isKnownGlyph(v.toUTF8())) {
+                error = "\"glyph\" wants one of none, lips, heart, star, circle, globe, frame, phone, person, "
+                        "app, note, play, back, forward, magnifier";
+                return std::nullopt;
+            }
+            spec.glyph = v.toUTF8();
+        } else {
+            error = "unknown key \"" + key + "\"";
+            return std::nullopt;
+        }
+    }
+    return spec;
+}
+
+std::optional<CatalogAd> readAd(const json::Value& value, std::string& error)
+{
+    if (!value.isDictionary()) {
+        error = "must be an object";
+        return std::nullopt;
+    }
+    CatalogAd ad;
+    const json::Value* id = value.find("id");
+    if (!id || !id->isString() || id->toUTF8().empty()) {
+        error = "needs an \"id\" string";
+        return std::nullopt;
+    }
+    ad.id = id->toUTF8();
+    for (char c : ad.id) {
+        if (!g_ascii_isalnum(c) && c != '-' && c != '_') {
+            error = "\"id\" may hold only letters, digits, '-' and '_'";
+            return std::nullopt;
+        }
+    }
+    for (const auto& member : value.members()) {
+        std::string key = member.key.toUTF8();
+        const json::Value& v = member.value;
+        if (key == "id") {
+            continue;
+        } else if (key == "ad_type") {
+            if (!v.isString() || v.toUTF8().empty()) {
+                error = "\"ad_type\" wants a string such as \"bar\" or \"full_screen\"";
+                return std::nullopt;
+            }
+            ad.adType = v.toUTF8();
+        } else if (key == "rotate") {
+            if (!v.isBool()) {
+                error = "\"rotate\" wants true or false";
+                return std::nullopt;
+            }
+            ad.rotate = v.asBool();
+        } else if (key == "answer") {
+            if (!v.isDictionary()) {
+                error = "\"answer\" must be an object (the ad answer)";
+                return std::nullopt;
+            }
+            ad.answer = v;
+        } else if (key == "localized") {
+            if (!v.isDictionary()) {
+                error = "\"localized\" must be an object of language -> members";
+                return std::nullopt;
+            }
+            for (const auto& language : v.members()) {
+                if (!language.value.isDictionary()) {
+                    error = "\"localized\"." + language.key.toUTF8() + " must be an object";
+                    return std::nullopt;
+                }
+                ad.localized.emplace_back(lowerASCII(language.key.toUTF8()), language.value);
+            }
+        } else if (key == "click") {
+            if (!v.isDictionary()) {
+                error = "\"click\" must be an object (the click response)";
+                return std::nullopt;
+            }
+            ad.click = v;
+        } else if (key == "comment") {
+            continue;
+        } else {
+            error = "unknown key \"" + key + "\" (known: id, ad_type, rotate, answer, localized, click, comment)";
+            return std::nullopt;
+        }
+    }
+    if (!ad.answer.isDictionary()) {
+        error = "needs an \"answer\" object";
+        return std::nullopt;
+    }
+    return ad;
+}
+
+} // namespace
+
+std::string CatalogAd::action() const { return answer["6"].toUTF8(); }
+
+std::string CatalogAd::clickPath() const { return std::string(Catalog::kClickFolder) + id; }
+
+json::Value CatalogAd::answerFor(std::string_view language, std::string_view base) const
+{
+    const json::Value* overrides = nullptr;
+    std::string wanted = lowerASCII(language);
+    std::string primary = wanted.substr(0, wanted.find_first_of("-_"));
+    for (const auto& [name, members] : localized)
+        if (name == wanted)
+            overrides = &members;
+    if (!overrides)
+        for (const auto& [name, members] : localized)
+            if (name == primary)
+                overrides = &members;
+
+    std::vector<json::Value::Member> members(answer.members().begin(), answer.members().end());
+    if (overrides) {
+        for (const auto& replacement : overrides->members()) {
+            bool replaced = false;
+            for (auto& member : members)
+                if (member.key == replacement.key) {
+                    member.value = replacement.value;
+                    replaced = true;
+                }
+            if (!replaced)
+                members.push_back(replacement);
+        }
+    }
+    if (!answer.contains("jsonp_url"))
+        members.push_back({json::Value::fromUTF8("jsonp_url"),
+                           json::Value::fromUTF8(std::string(Catalog::kBasePlaceholder) + clickPath())});
+    return Catalog::withBase(json::Value::dictionaryFromMembers(members), base);
+}
+
+json::Value CatalogAd::clickResponse(std::string_view base) const
+{
+    if (click.isDictionary())
+        return Catalog::withBase(click, base);
+    return json::Value::dictionary({{"redirect_url", json::Value::fromUTF8(std::string(base) + "/landing/" + id)}});
+}
+
+json::Value Catalog::withBase(const json::Value& value, std::string_view base)
+{
+    if (value.isString()) {
+        std::string text = value.toUTF8();
+        if (text.find(kBasePlaceholder) == std::string::npos)
+            return value;
+        return json::Value::fromUTF8(replaceAll(std::move(text), kBasePlaceholder, base));
+    }
+    if (value.isArray()) {
+        std::vector<json::Value> elements;
+        elements.reserve(value.size());
+        for (const auto& element : value.elements())
+            elements.push_back(withBase(element, base));
+        return json::Value::array(elements);
+    }
+    if (value.isDictionary()) {
+        std::vector<json::Value::Member> members;
+        members.reserve(value.size());
+        for (const auto& member : value.members())
+            members.push_back({member.key, withBase(member.value, base)});
+        return json::Value::dictionaryFromMembers(members);
+    }
+    return value;
+}
+
+const CatalogAd* Catalog::findAd(std::string_view id) const
+{
+    for (const auto& ad : m_ads)
+        if (ad.id == id)
+            return &ad;
+    return nullptr;
+}
+
+std::optional<Catalog> Catalog::fromText(std::string_view text, std::string& error)
+{
+    std::string parseError;
+    auto root = readJSON(text, parseError);
+    if (!root) {
+        error = "not valid JSON: " + parseError;
+        return std::nullopt;
+    }
+    if (!root->isDictionary()) {
+        error = "the catalog must be a JSON object with an \"ads\" array";
+        return std::nullopt;
+    }
+
+    Catalog catalog;
+    for (const auto& member : root->members()) {
+        std::string key = member.key.toUTF8();
+        const json::Value& v = member.value;
+        if (key == "ads") {
+            if (!v.isArray()) {
+                error = "\"ads\" must be an array";
+                return std::nullopt;
+            }
+            std::set<std::string> ids;
+            for (std::size_t i = 0; i < v.size(); ++i) {
+                std::string adError;
+                auto ad = readAd(v[i], adError);
+                if (!ad) {
+                    error = "ads[" + std::to_string(i) + "]: " + adError;
+                    return std::nullopt;
+                }
+                if (!ids.insert(ad->id).second) {
+                    error = "ads[" + std::to_string(i) + "]: the id \"" + ad->id + "\" is used twice";
+                    return std::nullopt;
+                }
+                catalog.m_ads.push_back(std::move(*ad));
+            }
+        } else if (key == "pictures") {
+            if (!v.isDictionary()) {
+                error = "\"pictures\" must be an object of name -> picture";
+                return std::nullopt;
+            }
+            for (const auto& picture : v.members()) {
+                std::string name = picture.key.toUTF8();
+                std::string pictureError;
+                bool nameOK = !name.empty();
+                for (char c : name)
+                    nameOK = nameOK && (g_ascii_isalnum(c) || c == '-' || c == '_');
+                if (!nameOK) {
+                    error = "pictures: the name \"" + name + "\" may hold only letters, digits, '-' and '_'";
+                    return std::nullopt;
+                }
+                auto spec = readPicture(picture.value, pictureError);
+                if (!spec) {
+                    error = "pictures." + name + ": " + pictureError;
+                    return std::nullopt;
+                }
+                catalog.m_pictures.emplace_back(name, *spec);
+            }
+        } else if (key == "settings") {
+            if (!v.isDictionary()) {
+                error = "\"settings\" must be an object";
+                return std::nullopt;
+            }
+            for (const auto& setting : v.members()) {
+                std::string name = setting.key.toUTF8();
+                const json::Value& s = setting.value;
+                bool whole = s.isNumber() && std::floor(s.asNumber()) == s.asNumber();
+                if (name == "affiliate_redirects") {
+                    if (!whole || s.asNumber() < 0 || s.asNumber() > kMaxAffiliateRedirects) {
+                        error = "settings.affiliate_redirects wants a count from 0 to 50";
+                        return std::nullopt;
+                    }
+                    catalog.m_affiliateRedirects = static_cast<int>(s.asNumber());
+                } else if (name == "suggestion_limit") {
+                    if (!whole || s.asNumber() < 1 || s.asNumber() > 1000) {
+                        error = "settings.suggestion_limit wants a count from 1 to 1000";
+                        return std::nullopt;
+                    }
+                    catalog.m_suggestionLimit = static_cast<std::size_t>(s.asNumber());
+                } else {
+                    error = "settings: unknown key \"" + name + "\" (known: affiliate_redirects, suggestion_limit)";
+                    return std::nullopt;
+                }
+            }
+        } else if (key == "faults") {
+            if (!v.isDictionary()) {
+                error = "\"faults\" must be an object of path -> fault";
+                return std::nullopt;
+            }
+            for (const auto& entry : v.members()) {
+                std::string path = entry.key.toUTF8();
+                std::string faultError;
+                if (!path.starts_with('/')) {
+                    error = "faults: the path \"" + path + "\" must begin with '/'";
+                    return std::nullopt;
+                }
+                auto fault = Fault::fromJSON(entry.value, faultError);
+                if (!fault) {
+                    error = "faults." + path + ": " + faultError;
+                    return std::nullopt;
+                }
+                catalog.m_faults.emplace_back(path, *fault);
+            }
+        } else if (key == "comment") {
+            continue;
+        } else {
+            error = "unknown top-level key \"" + key + "\" (known: ads, pictures, settings, faults, comment)";
+            return std::nullopt;
+        }
+    }
+    if (catalog.m_ads.empty()) {
+        error = "the catalog has no ads (\"ads\" is missing or empty)";
+        return std::nullopt;
+    }
+    return catalog;
+}
+
+} // namespace adnet

@@ -1,0 +1,107 @@
+// orvex-adnet: the local Orvex ad network.
+
+#include "platform/base/RunLoop.h"
+#include "tools/adnet/Catalog.h"
+#include "tools/adnet/Options.h"
+#include "tools/adnet/PictureStore.h"
+#include "tools/adnet/RequestLog.h"
+#include "tools/adnet/Resources.h"
+#include "tools/adnet/Server.h"
+#include "tools/adnet/WordList.h"
+
+#include <glib-unix.h>
+#include <glib.h>
+
+#include <csignal>
+#include <cstdio>
+#include <memory>
+
+namespace {
+
+constexpr int kExitUsage = 2;
+constexpr int kExitFailure = 1;
+
+int fail(int code, const std::string& message)
+{
+    std::fprintf(stderr, "orvex-adnet: %s\n", message.c_str());
+    return code;
+}
+
+std::optional<std::string> readFile(const std::string& path, std::string& error)
+{
+    gchar* contents = nullptr;
+    gsize length = 0;
+    GError* rawError = nullptr;
+    if (!g_file_get_contents(path.c_str(), &contents, &length, &rawError)) {
+        std::unique_ptr<GError, decltype(&g_error_free)> owned(rawError, g_error_free);
+        error = owned->message;
+        return std::nullopt;
+    }
+    std::unique_ptr<gchar, decltype(&g_free)> owned(contents, g_free);
+    return std::string(contents, length);
+}
+
+gboolean quitLoop(gpointer)
+{
+    platform::RunLoop::main().quit();
+    return G_SOURCE_CONTINUE;
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    std::signal(SIGPIPE, SIG_IGN);
+
+    std::vector<std::string> arguments(argv + 1, argv + argc);
+    adnet::OptionsResult parsed = adnet::parseOptions(arguments);
+    if (!parsed.options)
+        return fail(kExitUsage, parsed.error);
+    const adnet::Options& options = *parsed.options;
+    if (options.showHelp) {
+        std::fputs(adnet::usageText().c_str(), stdout);
+        return 0;
+    }
+
+    std::string catalogName = options.catalogPath.empty() ? "the built-in catalog" : options.catalogPath;
+    std::optional<std::string> catalogText;
+    if (options.catalogPath.empty()) {
+        catalogText = adnet::builtInFile("catalog.json");
+    } else {
+        std::string error;
+        catalogText = readFile(options.catalogPath, error);
+        if (!catalogText)
+            return fail(kExitUsage, "cannot read the catalog: " + error);
+    }
+    std::string catalogError;
+    auto catalog = catalogText ? adnet::Catalog::fromText(*catalogText, catalogError) : std::nullopt;
+    if (!catalog)
+        return fail(kExitUsage, "bad catalog " + catalogName + ": " + catalogError);
+
+    adnet::PictureStore pictures;
+    for (const auto& [name, spec] : catalog->pictures())
+        pictures.addAdPicture(name, spec);
+    adnet::WordList words(adnet::builtInFile("words.txt").value_or(""));
+
+    adnet::RequestLog log;
+    if (!options.logPath.empty()) {
+        if (auto error = log.openFile(options.logPath))
+            return fail(kExitUsage, *error);
+    }
+
+    platform::RunLoop& loop = platform::RunLoop::main();
+    adnet::Server server(*catalog, pictures, words, log);
+    if (auto error = server.listen(options.host, options.port))
+        return fail(kExitFailure, *error);
+
+    std::printf("listening on %s\n", server.listeningURL().c_str());
+    std::fflush(stdout);
+
+    guint interrupt = g_unix_signal_add(SIGINT, quitLoop, nullptr);
+    guint terminate = g_unix_signal_add(SIGTERM, quitLoop, nullptr);
+    loop.run();
+    g_source_remove(interrupt);
+    g_source_remove(terminate);
+    server.shutdown();
+    return 0;
+}
