@@ -133,6 +133,26 @@ void Application::sendEvent(const Event& event)
     }
 }
 
+bool Application::sendText(std::string_view text)
+{
+    auto window = keyWindow();
+    auto* responder = window ? window->firstResponder() : nullptr;
+    if (!responder)
+        return false;
+    responder->insertText(text);
+    return true;
+}
+
+bool Application::sendDeleteBackward()
+{
+    auto window = keyWindow();
+    auto* responder = window ? window->firstResponder() : nullptr;
+    if (!responder)
+        return false;
+    responder->deleteBackward();
+    return true;
+}
+
 void Application::registerWindow(Window& window)
 {
     m_windows.push_back(&window);

@@ -61,6 +61,9 @@ public:
 
     // Delivers a touch event to the windows its touches belong to.
     void sendEvent(const Event& event);
+    // Typed text and Backspace go to the key window's first responder; false when there is none.
+    bool sendText(std::string_view text);
+    bool sendDeleteBackward();
 
 private:
     friend class Singleton<Application>;

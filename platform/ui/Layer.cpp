@@ -3,6 +3,7 @@
 #include "platform/base/RunLoop.h"
 #include "platform/ui/LayerAnimation.h"
 #include "platform/ui/View.h"
+#include "platform/ui/ViewRenderer.h"
 
 #include <algorithm>
 
@@ -219,6 +220,12 @@ void Layer::setNeedsDisplay()
 {
     if (m_view)
         m_view->requestRedraw();
+}
+
+void Layer::renderInContext(GraphicsContext& context)
+{
+    if (m_view)
+        ViewRenderer(context).renderInOwnCoordinates(*m_view);
 }
 
 void Layer::setObserver(LayerObserver* observer)

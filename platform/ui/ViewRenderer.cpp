@@ -1,0 +1,128 @@
+#include "platform/ui/ViewRenderer.h"
+
+#include "platform/graphics/GraphicsContext.h"
+#include "platform/graphics/Image.h"
+#include "platform/graphics/ImageContext.h"
+#include "platform/ui/NativeView.h"
+#include "platform/ui/View.h"
+
+namespace platform {
+
+namespace {
+
+// A layer this transparent is not drawn at all.
+constexpr double invisibleOpacity = 1.0 / 512;
+
+AffineTransform currentTransform(cairo_t* cr)
+{
+    cairo_matrix_t m;
+    cairo_get_matrix(cr, &m);
+    return {m.xx, m.yx, m.xy, m.yy, m.x0, m.y0};
+}
+
+void applyTransform(cairo_t* cr, const AffineTransform& t)
+{
+    cairo_matrix_t m {t.a, t.b, t.c, t.d, t.tx, t.ty};
+    cairo_transform(cr, &m);
+}
+
+} // namespace
+
+ViewRenderer::ViewRenderer(GraphicsContext& context, Plane plane)
+    : m_context(context)
+    , m_plane(plane)
+    , m_deviceToScreen(currentTransform(context.cairo()).inverted())
+{
+}
+
+bool ViewRenderer::isDrawing() const
+{
+    switch (m_plane) {
+    case Plane::All:
+        return true;
+    case Plane::BelowNativeViews:
+        return !m_passedNativeView;
+    case Plane::AboveNativeViews:
+        return m_passedNativeView;
+    }
+    return true;
+}
+
+void ViewRenderer::render(View& view)
+{
+    auto values = view.layer().presentationValues();
+    if (values.hidden || values.opacity < invisibleOpacity)
+        return;
+    cairo_t* cr = m_context.cairo();
+    cairo_save(cr);
+    applyTransform(cr, values.transformToSuperlayer());
+    renderContent(view, values, values.opacity);
+    cairo_restore(cr);
+}
+
+void ViewRenderer::renderInOwnCoordinates(View& view)
+{
+    auto values = view.layer().presentationValues();
+    if (values.hidden || values.opacity < invisibleOpacity)
+        return;
+    cairo_t* cr = m_context.cairo();
+    cairo_save(cr);
+    // The bounds origin is the top left of the snapshot.
+    cairo_translate(cr, -values.bounds.origin.x, -values.bounds.origin.y);
+    renderContent(view, values, values.opacity);
+    cairo_restore(cr);
+}
+
+std::shared_ptr<const Image> ViewRenderer::snapshot(View& view)
+{
+    ImageContext imageContext(view.bounds().size);
+    ViewRenderer(imageContext.context()).renderInOwnCoordinates(view);
+    return imageContext.takeImage();
+}
+
+void ViewRenderer::renderContent(View& view, const LayerValues& values, double alpha)
+{
+    cairo_t* cr = m_context.cairo();
+    bool group = alpha < 1;
+    if (group)
+        cairo_push_group(cr);
+    if (values.masksToBounds) {
+        cairo_rectangle(cr, values.bounds.origin.x, values.bounds.origin.y, values.bounds.size.width,
+                        values.bounds.size.height);
+        cairo_clip(cr);
+    }
+
+    auto* native = m_plane != Plane::All ? dynamic_cast<NativeView*>(&view) : nullptr;
+    if (native) {
+        auto toScreen = currentTransform(cr).concat(m_deviceToScreen);
+        double cumulativeAlpha = alpha;
+        for (auto superview = view.superview(); superview; superview = superview->superview())
+            cumulativeAlpha *= superview->layer().presentationValues().opacity;
+        m_nativeViews.push_back({native, toScreen.apply(values.bounds), cumulativeAlpha});
+        m_passedNativeView = true;
+    } else if (isDrawing()) {
+        if (values.backgroundColor && !values.backgroundColor->isClear()) {
+            auto& c = *values.backgroundColor;
+            cairo_set_source_rgba(cr, c.red, c.green, c.blue, c.alpha);
+            cairo_rectangle(cr, values.bounds.origin.x, values.bounds.origin.y, values.bounds.size.width,
+                            values.bounds.size.height);
+            cairo_fill(cr);
+        }
+        cairo_save(cr);
+        GraphicsContext viewContext(cr);
+        view.drawRect(viewContext, values.bounds);
+        cairo_restore(cr);
+    }
+
+    // Drawing may change the tree (rarely); walk a copy.
+    auto subviews = view.subviews();
+    for (auto& subview : subviews)
+        render(*subview);
+
+    if (group) {
+        cairo_pop_group_to_source(cr);
+        cairo_paint_with_alpha(cr, alpha);
+    }
+}
+
+} // namespace platform
