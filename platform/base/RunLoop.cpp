@@ -117,6 +117,7 @@ void RunLoop::fireTimer(Timer& timer)
 
 struct RealRunLoop::State {
     GMainLoop* loop {nullptr};
+    std::mutex tasksLock; // post() may be called from worker threads
     std::deque<std::function<void()>> tasks;
     guint tasksSource {0};
     std::map<Timer*, std::shared_ptr<Timer>> timers;
@@ -130,8 +131,11 @@ RealRunLoop::RealRunLoop()
 
 RealRunLoop::~RealRunLoop()
 {
-    if (m_state->tasksSource)
-        g_source_remove(m_state->tasksSource);
+    {
+        std::lock_guard lock(m_state->tasksLock);
+        if (m_state->tasksSource)
+            g_source_remove(m_state->tasksSource);
+    }
     for (auto& [raw, timer] : m_state->timers) {
         if (timer->m_sourceId)
             g_source_remove(timer->m_sourceId);
@@ -146,16 +150,22 @@ GMainContext* RealRunLoop::context() const { return g_main_context_default(); }
 
 void RealRunLoop::post(std::function<void()> task)
 {
+    std::lock_guard lock(m_state->tasksLock);
     m_state->tasks.push_back(std::move(task));
     if (m_state->tasksSource)
         return;
+    // g_idle_add_full attaches to the default context and wakes it, from any thread.
     m_state->tasksSource = g_idle_add_full(
         G_PRIORITY_HIGH,
         [](gpointer data) -> gboolean {
             auto* state = static_cast<State*>(data);
-            state->tasksSource = 0;
-            // Tasks posted while these run belong to the next turn.
-            auto batch = std::exchange(state->tasks, {});
+            std::deque<std::function<void()>> batch;
+            {
+                std::lock_guard lock(state->tasksLock);
+                state->tasksSource = 0;
+                // Tasks posted while these run belong to the next turn.
+                batch = std::exchange(state->tasks, {});
+            }
             for (auto& task : batch)
                 task();
             return G_SOURCE_REMOVE;
@@ -225,6 +235,7 @@ void RealRunLoop::removeTimer(Timer& timer)
 struct SimulatedRunLoop::State {
     double wallOffset {0};      // wall time = monotonic + wallOffset
     double monotonic {0.0};  // virtual monotonic seconds; starts at 0 so test times are exact
+    std::mutex tasksLock;    // post() may be called from worker threads
     std::deque<std::function<void()>> tasks;
     // Ordered by due time, then by scheduling order, so timers due together fire as scheduled.
     std::map<std::pair<double, std::uint64_t>, std::shared_ptr<Timer>> queue;
@@ -248,7 +259,15 @@ double SimulatedRunLoop::now() const { return m_state->monotonic + m_state->wall
 double SimulatedRunLoop::monotonicNow() const { return m_state->monotonic; }
 GMainContext* SimulatedRunLoop::context() const { return g_main_context_default(); }
 
-void SimulatedRunLoop::post(std::function<void()> task) { m_state->tasks.push_back(std::move(task)); }
+void SimulatedRunLoop::post(std::function<void()> task)
+{
+    {
+        std::lock_guard lock(m_state->tasksLock);
+        m_state->tasks.push_back(std::move(task));
+    }
+    // A test waiting in runUntil() sleeps in the GLib context; wake it.
+    g_main_context_wakeup(context());
+}
 
 void SimulatedRunLoop::run() { g_error("SimulatedRunLoop::run: tests drive the simulated loop explicitly"); }
 void SimulatedRunLoop::quit() { m_state->quitRequested = true; }
@@ -274,8 +293,14 @@ void SimulatedRunLoop::removeTimer(Timer& timer)
 bool SimulatedRunLoop::runPostedTasks()
 {
     bool ran = false;
-    while (!m_state->tasks.empty()) {
-        auto batch = std::exchange(m_state->tasks, {});
+    for (;;) {
+        std::deque<std::function<void()>> batch;
+        {
+            std::lock_guard lock(m_state->tasksLock);
+            batch = std::exchange(m_state->tasks, {});
+        }
+        if (batch.empty())
+            break;
         for (auto& task : batch)
             task();
         ran = true;

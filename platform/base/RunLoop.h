@@ -82,7 +82,8 @@ public:
     virtual double monotonicNow() const = 0;
 
     // Runs `task` at the end of the current turn, after the code running now has returned, and
-    // before timers that come due later. Tasks run in the order they were posted.
+    // before timers that come due later. Tasks run in the order they were posted. Safe to call from
+    // any thread: a worker hands its result to the main loop this way.
     virtual void post(std::function<void()> task) = 0;
 
     // Schedules a timer on this loop. `action` gets the timer itself, so a handler can tell a stale

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <thread>
 #include <vector>
 
 using platform::RunLoop;
@@ -123,4 +124,15 @@ TEST(RunLoop, RealLoopRunsTimersAndPostedTasks)
     loop.scheduleTimer(0.01, false, [&](Timer&) { fired = true; });
     EXPECT_TRUE(loop.runUntil([&] { return posted && fired; }, std::chrono::seconds(5)));
     EXPECT_EQ(loop.scheduledTimerCount(), 0u);
+}
+
+TEST(RunLoop, TaskPostedFromWorkerThreadRunsOnTheLoop)
+{
+    ScopedSimulatedRunLoop loop;
+    const auto mainThread = std::this_thread::get_id();
+    std::thread::id ranOn;
+    std::thread worker([&] { RunLoop::main().post([&] { ranOn = std::this_thread::get_id(); }); });
+    EXPECT_TRUE(loop->runUntil([&] { return ranOn != std::thread::id(); }, std::chrono::seconds(5)));
+    worker.join();
+    EXPECT_EQ(ranOn, mainThread);
 }
