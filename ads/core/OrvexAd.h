@@ -1,0 +1,146 @@
+#pragma once
+
+#include "ads/core/OrvexURLDownload.h"
+#include "json/Value.h"
+#include "platform/base/Data.h"
+#include "platform/graphics/Color.h"
+
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <set>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace platform {
+class Image;
+}
+
+namespace orvex {
+
+class OrvexAdDelegate;
+class OrvexDelegate;
+
+// Where an ad is in its life.
+enum OrvexAdState : std::int32_t {
+    OrvexAdStateNew = 0,
+    OrvexAdStateLoadingBrowserIcons = 1,
+    OrvexAdStateIconsReady = 2,
+    OrvexAdStateWaitingForAnswer = 3,
+    OrvexAdStateLoadingImages = 4,
+    OrvexAdStateBuildingFlexAd = 5,
+    OrvexAdStateReady = 6,
+    OrvexAdStateFailed = 7,
+    OrvexAdStateClickSent = 8,
+};
+
+// The kind of an ad the client draws itself.
+enum OrvexAdMedium : std::int32_t {
+    OrvexAdMediumText = 0,
+    OrvexAdMediumPicture = 1,
+    OrvexAdMediumSearch = 2,
+};
+
+// Request parameters in the order they are sent.
+using OrvexAdParameters = std::vector<std::pair<std::string, std::string>>;
+
+// One ad from request to click: it asks the ad server for an ad, reads the answer, loads the ad's
+// pictures, fires its pixels when first drawn and sends its clicks. Everything runs on the main run
+// loop except the decoding of the answer, which runs on a short-lived worker thread.
+class OrvexAd final : public std::enable_shared_from_this<OrvexAd>, public OrvexURLDownloadDelegate {
+public:
+    // `format` 0 is a banner; anything else is full screen.
+    static std::shared_ptr<OrvexAd> initWithAdFormat(std::int32_t format);
+    ~OrvexAd();
+    OrvexAd(const OrvexAd&) = delete;
+    OrvexAd& operator=(const OrvexAd&) = delete;
+
+    OrvexDelegate* delegate() const { return m_delegate; }
+    void setDelegate(OrvexDelegate* delegate) { m_delegate = delegate; }
+    OrvexAdDelegate* adDelegate() const { return m_adDelegate; }
+    void setAdDelegate(OrvexAdDelegate* adDelegate) { m_adDelegate = adDelegate; }
+
+    OrvexAdState state() const { return m_state; }
+    std::int32_t format() const { return m_format; }
+
+    // Request half.
+    void request();
+    void loadBrowserIcons();
+    void browserIconsDidFinishLoading();
+    void requestAdFromServer();
+    OrvexAdParameters buildParams();
+    OrvexAdParameters userDemographicInfo();
+    // "k1=v1&k2=v2", each key and value escaped as a query component in UTF-8.
+    static std::string queryStringFromDictionary(const OrvexAdParameters& parameters);
+    void addDownload(const std::string& address, std::optional<std::string> identifier,
+                     std::optional<platform::Data> body);
+
+    // Answer half.
+    void downloadDidSucceed(OrvexURLDownload& download);
+    void downloadDidFail(OrvexURLDownload& download);
+    void loadAdWithData(const platform::Data& data);
+    void didFinishParsingAdData(std::optional<json::Value> dictionary);
+    void requestDidSucceed();
+    void requestDidFail();
+    bool readyForDisplay() const;
+    void loadAccountingPixel();
+    void accountingPixelDownloadDidSucceed(OrvexURLDownload& download);
+    void accountingPixelDownloadDidFail(OrvexURLDownload& download);
+
+    // Click half. `data` is a dictionary such as {"interactions": [...]}, or none for a plain GET.
+    void click();
+    void clickWithData(const json::Value* data);
+    void performClickWithData(const platform::Data& data);
+    void clickDidSucceedWithResponse(const json::Value* response);
+    void clickDidFail();
+
+    // What the banner views ask.
+    platform::Color backgroundColor() const;
+    platform::Color textColor() const;
+    // 2 for the gray spinner, 1 for the white one.
+    int spinnerStyle() const;
+    std::string description() const;
+
+    OrvexAdMedium medium() const { return m_medium; }
+    const std::string& text() const { return m_text; }
+    const std::string& action() const { return m_action; }
+    const std::string& actionImageName() const { return m_actionImageName; }
+    const std::string& jsonpUrl() const { return m_jsonpUrl; }
+    const std::string& userString() const { return m_userString; }
+    const std::string& suggestionUrl() const { return m_suggestionUrl; }
+    const std::string& searchPlaceholder() const { return m_searchPlaceholder; }
+    const std::string& searchHelpURL() const { return m_searchHelpURL; }
+    const std::optional<std::string>& accountingPixelUrl() const { return m_accountingPixelUrl; }
+    const std::optional<std::string>& trackingPixelUrl() const { return m_trackingPixelUrl; }
+    bool accountingPixelLoaded() const { return m_accountingPixelLoaded; }
+    const std::shared_ptr<const platform::Image>& userImage() const { return m_userImage; }
+    const std::shared_ptr<const platform::Image>& actionImage() const { return m_actionImage; }
+    std::size_t activeDownloadCount() const { return m_activeDownloads.size(); }
+
+private:
+    explicit OrvexAd(std::int32_t format);
+
+    OrvexDelegate* m_delegate {nullptr};
+    OrvexAdDelegate* m_adDelegate {nullptr};
+    OrvexAdState m_state {OrvexAdStateNew};
+    std::int32_t m_format {0};
+    std::set<std::shared_ptr<OrvexURLDownload>> m_activeDownloads;
+    bool m_accountingPixelLoaded {false};
+
+    OrvexAdMedium m_medium {OrvexAdMediumText};
+    std::string m_text;
+    std::string m_action;
+    std::string m_actionImageName;
+    std::string m_jsonpUrl;
+    std::string m_suggestionUrl;
+    std::string m_searchPlaceholder;
+    std::string m_searchHelpURL;
+    std::string m_userString;
+    std::optional<std::string> m_accountingPixelUrl;
+    std::optional<std::string> m_trackingPixelUrl;
+    std::shared_ptr<const platform::Image> m_userImage;
+    std::shared_ptr<const platform::Image> m_actionImage;
+};
+
+} // namespace orvex

@@ -1,0 +1,73 @@
+#pragma once
+
+#include "ads/core/OrvexAdDelegate.h"
+#include "platform/graphics/Geometry.h"
+
+#include <memory>
+#include <optional>
+#include <string>
+
+namespace json {
+class Value;
+}
+
+namespace orvex {
+
+class OrvexAd;
+class OrvexDelegate;
+class OrvexSingleAdView;
+class OrvexView;
+
+// Runs one banner's life: the first ad, throttled fresh ads swapped in with a flip, clicks, and the
+// destination a click leads to. Owned by its banner; refers back to the banner and to the host's
+// delegate without owning either.
+class OrvexController final : public OrvexAdDelegate, public std::enable_shared_from_this<OrvexController> {
+public:
+    // A fresh ad is let through at most this often.
+    static constexpr double kFreshAdThrottleInterval = 30.0;
+    static constexpr double kNewAdFlipDuration = 0.7;
+    // Tags of the banner's content views: the live one, and one on its way out.
+    static constexpr int kLiveAdViewTag = 1;
+    static constexpr int kOutgoingAdViewTag = 0;
+
+    static std::shared_ptr<OrvexController> create();
+    ~OrvexController() override;
+
+    OrvexView* view() const { return m_view; }
+    void setView(OrvexView* view) { m_view = view; }
+    OrvexDelegate* delegate() const { return m_delegate; }
+    void setDelegate(OrvexDelegate* delegate) { m_delegate = delegate; }
+
+    void startFirstAdRequest();
+    std::shared_ptr<OrvexAd> createAdWithInitiatedAdRequest();
+    void requestFreshAd();
+    std::shared_ptr<OrvexSingleAdView> createSingleAdViewWithAd(const std::shared_ptr<OrvexAd>& ad);
+
+    // Reported by the banner's content views.
+    void click(OrvexSingleAdView& view);
+    void clickWithData(OrvexSingleAdView& view, const json::Value& data);
+    void restoreAdAfterClickAnimationIfPossibleForAd(OrvexAd& ad);
+
+    // OrvexAdDelegate
+    platform::Size adSize() override;
+    void adDidFailToLoad(OrvexAd& ad) override;
+    void adDidLoad(OrvexAd& ad) override;
+    void clickDidSucceed(OrvexAd& ad, const json::Value* response) override;
+    void clickDidFail(OrvexAd& ad) override;
+
+    const std::shared_ptr<OrvexAd>& currentlyDisplayedAd() const { return m_currentlyDisplayedAd; }
+    const std::shared_ptr<OrvexAd>& loadingAd() const { return m_loadingAd; }
+    // Wall time of the last fresh-ad request let through.
+    std::optional<double> lastRequestForFreshAd() const { return m_lastRequestForFreshAd; }
+
+private:
+    OrvexController() = default;
+
+    OrvexView* m_view {nullptr};
+    OrvexDelegate* m_delegate {nullptr};
+    std::shared_ptr<OrvexAd> m_currentlyDisplayedAd;
+    std::shared_ptr<OrvexAd> m_loadingAd;
+    std::optional<double> m_lastRequestForFreshAd;
+};
+
+} // namespace orvex
