@@ -52,6 +52,11 @@ int TestHTTPServer::requestCount(const std::string& path) const
     return count;
 }
 
+void TestHTTPServer::setRoute(const std::string& path, int status, std::string body)
+{
+    m_routes[path] = {status, std::move(body)};
+}
+
 void TestHTTPServer::handle(SoupServer*, SoupServerMessage* message, const char* pathText, void*, void* data)
 {
     auto* self = static_cast<TestHTTPServer*>(data);
@@ -81,7 +86,9 @@ void TestHTTPServer::handle(SoupServer*, SoupServerMessage* message, const char*
     };
     auto* responseHeaders = soup_server_message_get_response_headers(message);
 
-    if (path == "/body") {
+    if (auto route = self->m_routes.find(path); route != self->m_routes.end()) {
+        respond(route->second.first, route->second.second);
+    } else if (path == "/body") {
         soup_message_headers_append(responseHeaders, "X-Test", "yes");
         respond(200, "hello body");
     } else if (path == "/echo") {

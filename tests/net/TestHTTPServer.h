@@ -36,6 +36,8 @@ public:
     std::string url(const std::string& path) const { return m_baseURL + path; }
     const std::vector<Request>& requests() const { return m_requests; }
     int requestCount(const std::string& path) const;
+    // Answers `path` with `status` and `body` from now on (before the fixed routes).
+    void setRoute(const std::string& path, int status, std::string body);
 
 private:
     static void handle(SoupServer*, SoupServerMessage*, const char* path, void* query, void* data);
@@ -44,6 +46,7 @@ private:
     std::string m_baseURL;
     std::vector<Request> m_requests;
     std::vector<SoupServerMessage*> m_held;
+    std::map<std::string, std::pair<int, std::string>> m_routes;
 };
 
 } // namespace testing_support

@@ -1,0 +1,54 @@
+#pragma once
+
+#include "platform/base/Singleton.h"
+
+#include <memory>
+#include <string>
+#include <string_view>
+
+namespace platform {
+class Image;
+}
+
+namespace orvex {
+
+// Keeps downloaded pictures (browser icons, ad icons) as PNG files named by the picture's name
+// under the Documents directory, so they need not be fetched on every launch. The process's one
+// instance is sharedCache(); it is never destroyed.
+class OrvexImageCache final : public platform::Singleton<OrvexImageCache> {
+public:
+    // Under the Documents directory.
+    static constexpr std::string_view kCacheSubdirectory = "orvex/image_cache";
+    // Seconds a stored picture counts as present (about 36.4 days).
+    static constexpr double kFreshnessInterval = 3'141'592.0;
+
+    static OrvexImageCache& sharedCache() { return shared(); }
+
+    const std::string& imageCacheDirectory() const { return m_directory; }
+
+    // Writes the picture's PNG encoding under `name`, replacing what was there, dated now.
+    // Nothing is reported; a refused name or a failed write stores nothing.
+    void storeImage(const platform::Image& image, std::string_view name);
+    // Whether a picture of that name was stored at most kFreshnessInterval ago (or is dated in the
+    // future).
+    bool imageIsInCache(std::string_view name) const;
+    // The stored picture, fresh or not; none when missing or undecodable.
+    std::shared_ptr<const platform::Image> fetchImageNamed(std::string_view name) const;
+
+    // Names come from the ad server and become file names as they are, so only names that stay
+    // inside the cache directory are accepted: not empty, no "/" or NUL, not beginning with ".".
+    static bool isAcceptableImageName(std::string_view name);
+
+private:
+    friend class platform::Singleton<OrvexImageCache>;
+    friend class OrvexServicesTesting;
+    OrvexImageCache();
+    explicit OrvexImageCache(std::string directory);
+    ~OrvexImageCache() = default;
+
+    std::string pathForName(std::string_view name) const;
+
+    std::string m_directory;
+};
+
+} // namespace orvex

@@ -1,0 +1,196 @@
+#include "platform/base/Files.h"
+#include "platform/base/RunLoop.h"
+#include "platform/location/GeoClueLocationSource.h"
+#include "platform/location/ScriptedLocationSource.h"
+#include "tests/services/OrvexServicesTesting.h"
+
+#include <glib.h>
+#include <gtest/gtest.h>
+
+using namespace orvex;
+using platform::Location;
+
+namespace {
+
+constexpr double kHour = 3600.0;
+
+class OrvexLocationManagerTest : public ::testing::Test {
+protected:
+    Location fix(double latitude, double longitude, double accuracy, double age = 0) const
+    {
+        return Location {latitude, longitude, loop->now() - age, accuracy};
+    }
+    std::string cachePath() const { return platform::joinPath(directory, "location.txt"); }
+    void makeManager() { manager = OrvexServicesTesting::makeLocationManager(directory, source); }
+
+    platform::ScopedSimulatedRunLoop loop;
+    TemporaryDirectory root;
+    std::string directory = platform::joinPath(root.path(), "orvex/location_cache");
+    std::shared_ptr<platform::ScriptedLocationSource> source = std::make_shared<platform::ScriptedLocationSource>();
+    OrvexServicesTesting::Owned<OrvexLocationManager> manager;
+};
+
+TEST_F(OrvexLocationManagerTest, FirstLaunchHasNothingAndStartsAnUpdate)
+{
+    makeManager();
+    EXPECT_TRUE(platform::isDirectory(directory));
+    EXPECT_FALSE(manager->locationString());
+    EXPECT_FALSE(manager->lastUpdated());
+    manager->updateIfAppropriate();
+    EXPECT_TRUE(source->isRunning());
+    // Nothing arrived yet, so the current request carries no position.
+    EXPECT_FALSE(manager->locationString());
+}
+
+TEST_F(OrvexLocationManagerTest, ServicesOffStartsNothing)
+{
+    source->setServicesEnabled(false);
+    makeManager();
+    EXPECT_FALSE(manager->locationServicesEnabled());
+    manager->updateIfAppropriate();
+    EXPECT_EQ(source->startCount(), 0);
+}
+
+TEST_F(OrvexLocationManagerTest, FixesAtTheOriginOrADayOldAreIgnored)
+{
+    makeManager();
+    manager->updateIfAppropriate();
+    source->deliver(fix(0.0005, -0.0008, 10));
+    source->deliver(fix(40.0, 8.0, 10, 86'400.5));
+    EXPECT_FALSE(manager->locationString());
+    EXPECT_FALSE(platform::fileExists(cachePath()));
+    EXPECT_TRUE(source->isRunning());
+
+    source->deliver(fix(0.0005, 12.5, 10, 86'399));
+    EXPECT_EQ(manager->locationString(), "0.000500,12.500000");
+    EXPECT_FALSE(source->isRunning());
+}
+
+TEST_F(OrvexLocationManagerTest, CoarseFixIsStoredAndAFinerOneReplacesItAndStops)
+{
+    makeManager();
+    manager->updateIfAppropriate();
+    loop->advanceBy(5);
+    source->deliver(fix(10.5, -20.25, 350));
+    EXPECT_EQ(manager->locationString(), "10.500000,-20.250000");
+    EXPECT_EQ(platform::readFile(cachePath()), platform::dataFromString("10.500000,-20.250000"));
+    EXPECT_EQ(manager->lastUpdated()->timeIntervalSince1970(), loop->now());
+    EXPECT_TRUE(source->isRunning());
+
+    loop->advanceBy(5);
+    source->deliver(fix(10.501, -20.251, 150));
+    EXPECT_EQ(manager->locationString(), "10.501000,-20.251000");
+    EXPECT_EQ(manager->lastUpdated()->timeIntervalSince1970(), loop->now());
+    EXPECT_FALSE(source->isRunning());
+    EXPECT_FALSE(manager->systemLocationManager().isUpdating());
+}
+
+TEST_F(OrvexLocationManagerTest, DenialTurnsServicesOffForTheProcess)
+{
+    makeManager();
+    manager->updateIfAppropriate();
+    source->fail(platform::kLocationErrorLocationUnknown);
+    EXPECT_TRUE(source->isRunning());
+    EXPECT_TRUE(manager->locationServicesEnabled());
+
+    source->fail(platform::kLocationErrorDenied);
+    EXPECT_FALSE(source->isRunning());
+    EXPECT_TRUE(source->servicesEnabled());
+    EXPECT_FALSE(manager->locationServicesEnabled());
+    manager->updateIfAppropriate();
+    EXPECT_EQ(source->startCount(), 1);
+}
+
+TEST_F(OrvexLocationManagerTest, CacheFileDecidesWhetherAnUpdateIsDue)
+{
+    struct Case {
+        double ageHours;
+        bool updates;
+    };
+    for (const auto& c : {Case {23, false}, Case {25, true}}) {
+        source = std::make_shared<platform::ScriptedLocationSource>();
+        platform::createDirectory(directory);
+        platform::writeFileAtomically(cachePath(), std::string_view("1.000000,2.000000"));
+        platform::setFileModificationDate(cachePath(), loop->now() - c.ageHours * kHour);
+        makeManager();
+
+        manager->updateIfAppropriate();
+        EXPECT_EQ(source->isRunning(), c.updates) << c.ageHours;
+        // The stored position is offered either way, for the current request.
+        EXPECT_EQ(manager->locationString(), "1.000000,2.000000") << c.ageHours;
+        EXPECT_EQ(manager->lastUpdated()->timeIntervalSince1970(), loop->now() - c.ageHours * kHour);
+    }
+}
+
+TEST_F(OrvexLocationManagerTest, EmptyOrBinaryCacheFileIsNoPosition)
+{
+    platform::createDirectory(directory);
+    for (const std::string_view content : {std::string_view(""), std::string_view("\xFF\xFE", 2)}) {
+        platform::writeFileAtomically(cachePath(), content);
+        makeManager();
+        EXPECT_FALSE(manager->locationString());
+    }
+}
+
+TEST(OrvexLocationManagerText, PositionTextHasSixDecimals)
+{
+    EXPECT_EQ(OrvexLocationManager::stringForLocation({12.3456, -0.5, 0, 5}), "12.345600,-0.500000");
+    EXPECT_EQ(OrvexLocationManager::stringForLocation({-33.8688197, 151.2093, 0, 5}), "-33.868820,151.209300");
+}
+
+TEST(LocationManager, ForwardsFixesWhileUpdating)
+{
+    struct Recorder : platform::LocationManagerDelegate {
+        void didUpdateToLocation(platform::LocationManager&, const Location& fix,
+                                 const std::optional<Location>& old) override
+        {
+            fixes.push_back(fix);
+            olds.push_back(old);
+        }
+        void didFailWithError(platform::LocationManager&, const platform::Error& error) override
+        {
+            errors.push_back(error.code);
+        }
+        std::vector<Location> fixes;
+        std::vector<std::optional<Location>> olds;
+        std::vector<int> errors;
+    } recorder;
+    auto source = std::make_shared<platform::ScriptedLocationSource>();
+    platform::LocationManager manager(source);
+    manager.setDelegate(&recorder);
+    source->deliver({1, 2, 3, 4});
+    EXPECT_TRUE(recorder.fixes.empty());
+
+    manager.startUpdatingLocation();
+    source->deliver({1, 2, 3, 4});
+    source->deliver({5, 6, 7, 8});
+    source->fail(platform::kLocationErrorDenied);
+    manager.stopUpdatingLocation();
+    source->deliver({9, 9, 9, 9});
+
+    ASSERT_EQ(recorder.fixes.size(), 2u);
+    EXPECT_EQ(recorder.olds[0], std::nullopt);
+    EXPECT_EQ(recorder.olds[1], (Location {1, 2, 3, 4}));
+    EXPECT_EQ(recorder.errors, std::vector<int> {platform::kLocationErrorDenied});
+    EXPECT_EQ(manager.location(), (Location {5, 6, 7, 8}));
+}
+
+TEST(GeoClueLocationSource, WithoutASystemBusServicesAreOff)
+{
+    const char* previous = g_getenv("DBUS_SYSTEM_BUS_ADDRESS");
+    const std::string saved = previous ? previous : "";
+    g_setenv("DBUS_SYSTEM_BUS_ADDRESS", "unix:path=/nonexistent/orvex/system_bus_socket", TRUE);
+    platform::GeoClueLocationSource source("org.example.Test");
+    EXPECT_FALSE(platform::GeoClueLocationSource::systemBusSocketPath());
+    EXPECT_FALSE(source.servicesEnabled());
+    platform::LocationManager manager(std::make_shared<platform::GeoClueLocationSource>("org.example.Test"));
+    EXPECT_FALSE(manager.locationServicesEnabled());
+    manager.startUpdatingLocation();
+    manager.stopUpdatingLocation();
+    if (previous)
+        g_setenv("DBUS_SYSTEM_BUS_ADDRESS", saved.c_str(), TRUE);
+    else
+        g_unsetenv("DBUS_SYSTEM_BUS_ADDRESS");
+}
+
+} // namespace
