@@ -76,26 +76,34 @@ void GraphicsContext::restoreGState()
     }
 }
 
+// A singular or non-finite transform would put cairo into an error state that stops all further
+// drawing on the context, so such transforms are ignored.
 void GraphicsContext::translate(double dx, double dy)
 {
+    if (!std::isfinite(dx) || !std::isfinite(dy))
+        return;
     cairo_translate(m_cr.get(), dx, dy);
 }
 
 void GraphicsContext::scale(double sx, double sy)
 {
-    if (sx == 0 || sy == 0)
-        return; // a singular transform would put cairo into an error state for good
+    if (sx == 0 || sy == 0 || !std::isfinite(sx) || !std::isfinite(sy))
+        return;
     cairo_scale(m_cr.get(), sx, sy);
 }
 
 void GraphicsContext::rotate(double radians)
 {
+    if (!std::isfinite(radians))
+        return;
     cairo_rotate(m_cr.get(), radians);
 }
 
 void GraphicsContext::concatCTM(const AffineTransform& transform)
 {
-    if (!transform.isInvertible())
+    const double values[] = {transform.a, transform.b, transform.c, transform.d, transform.tx, transform.ty};
+    if (!std::all_of(std::begin(values), std::end(values), [](double v) { return std::isfinite(v); })
+        || !std::isfinite(transform.determinant()) || !transform.isInvertible())
         return;
     cairo_matrix_t m = toCairo(transform);
     cairo_transform(m_cr.get(), &m);

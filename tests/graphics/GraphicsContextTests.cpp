@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <limits>
 #include <numbers>
 
 using namespace platform;
@@ -248,6 +249,12 @@ TEST(GraphicsContext, TransformsAndClipsFollowSaveAndRestore)
     EXPECT_EQ(g.ctm(), (AffineTransform {0.5, 0, 0, 1, 10, 0}));
     g.restoreGState();
     EXPECT_TRUE(g.ctm().isIdentity());
+    // Transforms cairo cannot use are ignored instead of breaking the context for good.
+    g.scale(0, 1);
+    g.translate(std::numeric_limits<double>::infinity(), 0);
+    g.concatCTM(AffineTransform::makeScale(0, 0));
+    EXPECT_TRUE(g.ctm().isIdentity());
+    EXPECT_EQ(cairo_status(g.cairo()), CAIRO_STATUS_SUCCESS);
     g.setFillColor(Color::blueColor());
     g.fillRect(Rect(0, 15, 5, 5));
     auto image = canvas.snapshot();

@@ -120,6 +120,11 @@ TEST(TextLayout, WrapsByWordsIntoWholeLines)
     EXPECT_EQ(TextLayout::sizeWithFont(adText, font, Size {1000, 70}), oneLine);
     EXPECT_GT(TextLayout::sizeWithFont(adText, font, Size {227, 70}).height, 24); // two lines: no room for the label
     EXPECT_EQ(TextLayout::sizeWithFont("Lip balm", font, Size {227, 70}).height, 16);
+    // Drawing in exactly the measured size breaks the lines as measuring did.
+    Size measured = TextLayout::sizeWithFont(adText, font, Size {227, 70});
+    auto redrawn = TextLayout::layout(adText, font, measured, 0, LineBreakMode::WordWrap);
+    EXPECT_EQ(redrawn->size(), measured);
+    EXPECT_FALSE(redrawn->isTruncated());
 
     // A height limit keeps only the lines that fit whole (and at least one).
     auto unlimited = TextLayout::layout(adText, font, Size {90, TextLayout::unbounded}, 0, LineBreakMode::WordWrap);
