@@ -8,6 +8,18 @@ namespace json::detail {
 namespace {
 constexpr std::size_t kMinimumChunkBytes = 256;
 constexpr std::size_t kMaximumGrowthChunkBytes = std::size_t(1) << 24;
+// Copies values in eight-byte words: they were just stored that way, and a wider load of them would
+// have to wait for the stores to retire.
+void copyRaw(void* destination, const RawValue* source, std::size_t count) {
+    auto* to = static_cast<unsigned char*>(destination);
+    const auto* from = reinterpret_cast<const unsigned char*>(source);
+    for (std::size_t i = 0; i < count * sizeof(RawValue); i += 8) {
+        std::uint64_t word;
+        std::memcpy(&word, from + i, 8);
+        std::memcpy(to + i, &word, 8);
+    }
+}
+
 } // namespace
 
 void retainArena(Arena* arena) noexcept { arena->references.fetch_add(1, std::memory_order_relaxed); }
@@ -72,8 +84,7 @@ RawValue Arena::makeArray(const RawValue* elements, std::size_t count) {
     if (count == 0) return raw;
     auto* node = static_cast<ArrayNode*>(allocate(sizeof(ArrayNode) + count * sizeof(Value)));
     node->header.owner = this;
-    auto* out = reinterpret_cast<Value*>(node + 1);
-    for (std::size_t i = 0; i < count; ++i) place(out + i, elements[i]);
+    copyRaw(node + 1, elements, count);
     raw.node = &node->header;
     return raw;
 }

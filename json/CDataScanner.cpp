@@ -95,9 +95,11 @@ bool CDataScanner::scanUpToString(std::u16string_view string, std::u16string* in
 bool CDataScanner::scanDouble(double& value) {
     const std::uint8_t* p = current_;
     if (defaultDoubleCharacters_) {
+        // The number's characters are all number characters, so the run goes on from its end.
+        if (p == end_ || !isDefaultNumberCharacter(*p)) return false;
+        p = reinterpret_cast<const std::uint8_t*>(detail::scanDecimalPrefix(
+            reinterpret_cast<const char*>(current_), reinterpret_cast<const char*>(end_), value));
         while (p < end_ && isDefaultNumberCharacter(*p)) ++p;
-        if (p == current_) return false;
-        value = detail::decimalPrefixValue(reinterpret_cast<const char*>(current_), reinterpret_cast<const char*>(p));
     } else {
         while (p < end_ && doubleCharacters_.contains(*p)) ++p;
         if (p == current_) return false;

@@ -152,21 +152,22 @@ detail::Arena& CJSONScanner::arena() {
     return *arena_;
 }
 
-Value CJSONScanner::result(const RawValue& raw) {
-    if (raw.kind >= static_cast<std::uint8_t>(Value::Kind::String) && raw.node) return arena_->adopt(raw);
-    return Value::adopt(raw);
+bool CJSONScanner::deliver(const RawValue& raw, Value* value) {
+    if (raw.kind == kFailed) return false;
+    if (value) *value = raw.kind >= static_cast<std::uint8_t>(Value::Kind::String) && raw.node ? arena_->adopt(raw) : Value::adopt(raw);
+    return true;
 }
 
-bool CJSONScanner::fail(platform::Error* error, int code) {
+RawValue CJSONScanner::fail(platform::Error* error, int code) {
     if (code == NestingTooDeep) nestingTooDeep_ = true;
     if (error) *error = platform::Error {kErrorDomain, code, std::string(messageForCode(code))};
-    return false;
+    return scalar(static_cast<Value::Kind>(kFailed));
 }
 
-bool CJSONScanner::failContainer(const std::uint8_t* start, std::size_t stackBase, platform::Error* error, int code) {
+RawValue CJSONScanner::failContainer(const std::uint8_t* start, std::size_t stackBase, platform::Error* error, int code) {
     current_ = start;
     stack_.resize(stackBase);
-    if (nestingTooDeep_) return false; // the depth error stands
+    if (nestingTooDeep_) return scalar(static_cast<Value::Kind>(kFailed)); // the depth error stands
     return fail(error, code);
 }
 
@@ -174,40 +175,25 @@ bool CJSONScanner::failContainer(const std::uint8_t* start, std::size_t stackBas
 
 bool CJSONScanner::scanJSONObject(Value* value, platform::Error* error) {
     nestingTooDeep_ = false;
-    RawValue raw;
-    if (!parseValue(raw, error, 0)) return false;
-    if (value) *value = result(raw);
-    return true;
+    return deliver(parseValue(error, 0), value);
 }
 
 bool CJSONScanner::scanJSONDictionary(Value* value, platform::Error* error) {
     nestingTooDeep_ = false;
-    RawValue raw;
-    if (!parseDictionary(raw, error, 0)) return false;
-    if (value) *value = result(raw);
-    return true;
+    return deliver(parseDictionary(error, 0), value);
 }
 
 bool CJSONScanner::scanJSONArray(Value* value, platform::Error* error) {
     nestingTooDeep_ = false;
-    RawValue raw;
-    if (!parseArray(raw, error, 0)) return false;
-    if (value) *value = result(raw);
-    return true;
+    return deliver(parseArray(error, 0), value);
 }
 
 bool CJSONScanner::scanJSONStringConstant(Value* value, platform::Error* error) {
-    RawValue raw;
-    if (!parseString(raw, error)) return false;
-    if (value) *value = result(raw);
-    return true;
+    return deliver(parseString(error), value);
 }
 
 bool CJSONScanner::scanJSONNumberConstant(Value* value, platform::Error* error) {
-    RawValue raw;
-    if (!parseNumber(raw, error)) return false;
-    if (value) *value = result(raw);
-    return true;
+    return deliver(parseNumber(error), value);
 }
 
 bool CJSONScanner::scanNotQuoteCharactersIntoString(std::u16string* intoString) {
@@ -234,7 +220,7 @@ bool CJSONScanner::scanNotQuoteCharactersIntoString(std::u16string* intoString) 
 
 // --- the grammar
 
-bool CJSONScanner::parseValue(RawValue& out, platform::Error* error, unsigned depth) {
+RawValue CJSONScanner::parseValue(platform::Error* error, unsigned depth) {
     const std::uint8_t* start = current_;
     skipWhitespace();
     const std::size_t remaining = static_cast<std::size_t>(end_ - current_);
@@ -242,28 +228,27 @@ bool CJSONScanner::parseValue(RawValue& out, platform::Error* error, unsigned de
     case 't':
         if (remaining >= 4 && std::memcmp(current_, "true", 4) == 0) {
             current_ += 4;
-            out = scalar(Value::Kind::Boolean);
-            out.boolean = true;
-            return true;
+            RawValue value = scalar(Value::Kind::Boolean);
+            value.boolean = true;
+            return value;
         }
         break;
     case 'f':
         if (remaining >= 5 && std::memcmp(current_, "false", 5) == 0) {
             current_ += 5;
-            out = scalar(Value::Kind::Boolean);
-            out.boolean = false;
-            return true;
+            RawValue value = scalar(Value::Kind::Boolean);
+            value.boolean = false;
+            return value;
         }
         break;
     case 'n':
         if (remaining >= 4 && std::memcmp(current_, "null", 4) == 0) {
             current_ += 4;
-            out = scalar(Value::Kind::Null);
-            return true;
+            return scalar(Value::Kind::Null);
         }
         break;
     case '"':
-    case '\'': return parseString(out, error);
+    case '\'': return parseString(error);
     case '-':
     case '0':
     case '1':
@@ -274,16 +259,16 @@ bool CJSONScanner::parseValue(RawValue& out, platform::Error* error, unsigned de
     case '6':
     case '7':
     case '8':
-    case '9': return parseNumber(out, error);
-    case '{': return parseDictionary(out, error, depth);
-    case '[': return parseArray(out, error, depth);
+    case '9': return parseNumber(error);
+    case '{': return parseDictionary(error, depth);
+    case '[': return parseArray(error, depth);
     default: break;
     }
     current_ = start;
     return fail(error, NoValue);
 }
 
-bool CJSONScanner::parseDictionary(RawValue& out, platform::Error* error, unsigned depth) {
+RawValue CJSONScanner::parseDictionary(platform::Error* error, unsigned depth) {
     const std::uint8_t* start = current_;
     if (!scanCharacter('{')) return fail(error, DictionaryNotStarted);
     if (depth >= kMaximumDepth) {
@@ -294,12 +279,12 @@ bool CJSONScanner::parseDictionary(RawValue& out, platform::Error* error, unsign
     while (currentCharacter() != '}') {
         skipWhitespace();
         if (currentCharacter() == '}') break;
-        RawValue key;
-        if (!parseString(key, error)) return failContainer(start, base, error, DictionaryKey);
+        const RawValue key = parseString(error);
+        if (key.kind == kFailed) return failContainer(start, base, error, DictionaryKey);
         skipWhitespace();
         if (!scanCharacter(':')) return failContainer(start, base, error, DictionaryKeyNotTerminated);
-        RawValue value;
-        if (!parseValue(value, error, depth + 1)) return failContainer(start, base, error, DictionaryValue);
+        const RawValue value = parseValue(error, depth + 1);
+        if (value.kind == kFailed) return failContainer(start, base, error, DictionaryValue);
         stack_.push_back(key);
         stack_.push_back(value);
         skipWhitespace();
@@ -311,12 +296,12 @@ bool CJSONScanner::parseDictionary(RawValue& out, platform::Error* error, unsign
         }
     }
     if (!scanCharacter('}')) return failContainer(start, base, error, DictionaryNotTerminated);
-    out = arena().makeDictionary(stack_.data() + base, (stack_.size() - base) / 2);
+    const RawValue dictionary = arena().makeDictionary(stack_.data() + base, (stack_.size() - base) / 2);
     stack_.resize(base);
-    return true;
+    return dictionary;
 }
 
-bool CJSONScanner::parseArray(RawValue& out, platform::Error* error, unsigned depth) {
+RawValue CJSONScanner::parseArray(platform::Error* error, unsigned depth) {
     const std::uint8_t* start = current_;
     if (!scanCharacter('[')) return fail(error, ArrayNotStarted);
     if (depth >= kMaximumDepth) {
@@ -326,8 +311,8 @@ bool CJSONScanner::parseArray(RawValue& out, platform::Error* error, unsigned de
     const std::size_t base = stack_.size();
     skipWhitespace();
     while (currentCharacter() != ']') {
-        RawValue value;
-        if (!parseValue(value, error, depth + 1)) return failContainer(start, base, error, ArrayValue);
+        const RawValue value = parseValue(error, depth + 1);
+        if (value.kind == kFailed) return failContainer(start, base, error, ArrayValue);
         stack_.push_back(value);
         skipWhitespace();
         if (scanCharacter(',')) {
@@ -340,12 +325,12 @@ bool CJSONScanner::parseArray(RawValue& out, platform::Error* error, unsigned de
     }
     skipWhitespace();
     if (!scanCharacter(']')) return failContainer(start, base, error, ArrayNotTerminated);
-    out = arena().makeArray(stack_.data() + base, stack_.size() - base);
+    const RawValue array = arena().makeArray(stack_.data() + base, stack_.size() - base);
     stack_.resize(base);
-    return true;
+    return array;
 }
 
-bool CJSONScanner::parseString(RawValue& out, platform::Error* error) {
+RawValue CJSONScanner::parseString(platform::Error* error) {
     const std::uint8_t* start = current_;
     skipWhitespace();
     if (!scanCharacter('"')) {
@@ -356,16 +341,15 @@ bool CJSONScanner::parseString(RawValue& out, platform::Error* error) {
         current_ = start;
         return fail(error, code);
     }
-    out = arena().makeString(text_.get(), textSize_);
-    return true;
+    return arena().makeString(text_.get(), textSize_);
 }
 
-bool CJSONScanner::parseNumber(RawValue& out, platform::Error* error) {
-    double value = 0;
-    if (!scanDouble(value)) return fail(error, NumberNotScanned);
-    out = scalar(Value::Kind::Number);
-    out.number = value;
-    return true;
+RawValue CJSONScanner::parseNumber(platform::Error* error) {
+    double number = 0;
+    if (!scanDouble(number)) return fail(error, NumberNotScanned);
+    RawValue value = scalar(Value::Kind::Number);
+    value.number = number;
+    return value;
 }
 
 void CJSONScanner::reserveText(std::size_t more) {

@@ -86,16 +86,19 @@ public:
 private:
     using RawValue = detail::RawValue;
 
-    bool parseValue(RawValue& out, platform::Error* error, unsigned depth);
-    bool parseDictionary(RawValue& out, platform::Error* error, unsigned depth);
-    bool parseArray(RawValue& out, platform::Error* error, unsigned depth);
-    bool parseString(RawValue& out, platform::Error* error);
-    bool parseNumber(RawValue& out, platform::Error* error);
+    // The grammar. Each returns the value, or a value of kind kFailed. Values come back in
+    // registers rather than through memory, which keeps the element loops free of store stalls.
+    static constexpr std::uint8_t kFailed = 0xFF;
+    RawValue parseValue(platform::Error* error, unsigned depth);
+    RawValue parseDictionary(platform::Error* error, unsigned depth);
+    RawValue parseArray(platform::Error* error, unsigned depth);
+    RawValue parseString(platform::Error* error);
+    RawValue parseNumber(platform::Error* error);
     // Scans string content after the opening quote into text_; returns 0 or an error code.
     int scanStringContent();
-    bool fail(platform::Error* error, int code);
-    bool failContainer(const std::uint8_t* start, std::size_t stackBase, platform::Error* error, int code);
-    Value result(const RawValue& raw);
+    RawValue fail(platform::Error* error, int code);
+    RawValue failContainer(const std::uint8_t* start, std::size_t stackBase, platform::Error* error, int code);
+    bool deliver(const RawValue& raw, Value* value);
     detail::Arena& arena();
     void reserveText(std::size_t more);
 

@@ -7,11 +7,11 @@
 
 namespace json::detail {
 
-// The value of the longest prefix of [first, last) that forms a decimal floating-point number as
-// the C library's strtod reads it in the "C" locale (optional minus, digits with an optional full
-// stop, optional exponent); 0 when no prefix does. Out-of-range values give infinity or a value
-// at or near zero, as strtod does.
-double decimalPrefixValue(const char* first, const char* last);
+// Reads the longest prefix of [first, last) that forms a decimal floating-point number as the C
+// library's strtod reads it in the "C" locale (optional minus, digits with an optional full stop,
+// optional exponent without plus sign) and returns its end; first and a value of 0 when no prefix
+// does. Out-of-range values give infinity or a value at or near zero, as strtod does.
+const char* scanDecimalPrefix(const char* first, const char* last, double& value);
 
 // Like decimalPrefixValue for any text of strtod's grammar (also hexadecimal, inf, nan, plus
 // signs), for runs scanned with a character set other than the default one.
