@@ -24,7 +24,7 @@ SimHost::SimHost()
 
 SimHost::~SimHost() = default;
 
-std::shared_ptr<const Image> SimHost::renderScreen()
+void SimHost::render()
 {
     {
         CairoPtr cr(cairo_create(m_surface.get()));
@@ -33,6 +33,11 @@ std::shared_ptr<const Image> SimHost::renderScreen()
     }
     cairo_surface_flush(m_surface.get());
     ++m_frameCount;
+}
+
+std::shared_ptr<const Image> SimHost::renderScreen()
+{
+    render();
     return Image::imageWithSurface(m_surface.get(), int(Screen::size.width), int(Screen::size.height));
 }
 

@@ -30,6 +30,8 @@ public:
     SimHost(const SimHost&) = delete;
     SimHost& operator=(const SimHost&) = delete;
 
+    // Renders the screen as it is now into the offscreen surface.
+    void render();
     // Renders the screen as it is now and returns a picture of it.
     std::shared_ptr<const Image> renderScreen();
     // Renders the screen and writes it as a PNG file.

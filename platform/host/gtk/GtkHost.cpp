@@ -1,0 +1,462 @@
+#include "platform/host/gtk/GtkHost.h"
+
+#include "platform/base/Log.h"
+#include "platform/base/RunLoop.h"
+#include "platform/graphics/GraphicsContext.h"
+#include "platform/graphics/GraphicsHandles.h"
+#include "platform/graphics/Image.h"
+#include "platform/ui/Application.h"
+#include "platform/ui/NativeView.h"
+#include "platform/ui/Screen.h"
+#include "platform/ui/ScreenRenderer.h"
+
+#include <gtk/gtk.h>
+
+#include <charconv>
+#include <cmath>
+#include <cstdint>
+#include <cstdio>
+
+namespace platform {
+
+namespace {
+
+GtkHost* currentHost = nullptr;
+
+constexpr const char* errorDomain = "GtkHostErrorDomain";
+constexpr double secondsPerMinute = 60;
+constexpr double millisecondsPerSecond = 1000;
+
+} // namespace
+
+// The C callbacks GTK calls; each finds its host in the user data.
+struct GtkHost::Callbacks {
+    static void activate(GApplication*, gpointer self) { static_cast<GtkHost*>(self)->activate(); }
+
+    static void drawBelow(GtkDrawingArea*, cairo_t* cr, int, int, gpointer self)
+    {
+        static_cast<GtkHost*>(self)->drawPlane(cr, false);
+    }
+    static void drawAbove(GtkDrawingArea*, cairo_t* cr, int, int, gpointer self)
+    {
+        static_cast<GtkHost*>(self)->drawPlane(cr, true);
+    }
+
+    static gboolean tick(GtkWidget*, GdkFrameClock*, gpointer data)
+    {
+        auto* self = static_cast<GtkHost*>(data);
+        self->requestFrame();
+        if (Screen::main().isAnimating())
+            return G_SOURCE_CONTINUE;
+        self->m_tickCallback = 0;
+        return G_SOURCE_REMOVE;
+    }
+
+    static void pressed(GtkGestureClick* gesture, int nPress, double, double, gpointer self)
+    {
+        static_cast<GtkHost*>(self)->pressed(nPress, currentEvent(gesture));
+    }
+    static void dragBegin(GtkGestureDrag* gesture, double x, double y, gpointer self)
+    {
+        static_cast<GtkHost*>(self)->dragBegan(x, y, currentEvent(gesture));
+    }
+    // Identifies the event a gesture handles now: its time stamp (two presses never share one).
+    static std::uint32_t currentEvent(gpointer controller)
+    {
+        GdkEvent* event = gtk_event_controller_get_current_event(GTK_EVENT_CONTROLLER(controller));
+        return event ? gdk_event_get_time(event) : 0;
+    }
+    static void dragUpdate(GtkGestureDrag*, double dx, double dy, gpointer data)
+    {
+        auto* self = static_cast<GtkHost*>(data);
+        self->m_input.pointerMoved(self->screenPoint(self->m_dragStart.x + dx, self->m_dragStart.y + dy));
+    }
+    static void dragEnd(GtkGestureDrag*, double dx, double dy, gpointer data)
+    {
+        auto* self = static_cast<GtkHost*>(data);
+        self->m_input.pointerUp(self->screenPoint(self->m_dragStart.x + dx, self->m_dragStart.y + dy));
+    }
+    static void cancel(GtkGesture*, GdkEventSequence*, gpointer data)
+    {
+        static_cast<GtkHost*>(data)->m_input.pointerCancelled();
+    }
+
+    static gboolean keyPressed(GtkEventControllerKey*, guint keyval, guint, GdkModifierType state, gpointer)
+    {
+        auto& application = Application::shared();
+        if (keyval == GDK_KEY_BackSpace)
+            return application.sendDeleteBackward();
+        if (keyval == GDK_KEY_Return || keyval == GDK_KEY_KP_Enter)
+            return application.sendText("\n");
+        if (state & (GDK_CONTROL_MASK | GDK_ALT_MASK | GDK_SUPER_MASK))
+            return false;
+        gunichar character = gdk_keyval_to_unicode(keyval);
+        if (character == 0 || g_unichar_iscntrl(character))
+            return false;
+        char text[8] = {};
+        g_unichar_to_utf8(character, text);
+        return application.sendText(text);
+    }
+
+    static gboolean applyPlacements(gpointer data)
+    {
+        auto* self = static_cast<GtkHost*>(data);
+        self->m_placementSource = 0;
+        self->applyNativePlacements();
+        return G_SOURCE_REMOVE;
+    }
+
+    static gboolean firstFrame(gpointer data)
+    {
+        auto* self = static_cast<GtkHost*>(data);
+        self->m_firstFrameSource = 0;
+        if (auto handler = std::move(self->m_firstFrameHandler))
+            handler();
+        return G_SOURCE_REMOVE;
+    }
+
+    static gboolean statusBarClock(gpointer data)
+    {
+        auto* self = static_cast<GtkHost*>(data);
+        self->m_clockSource = 0;
+        if (!Application::shared().isStatusBarHidden())
+            self->requestFrame();
+        self->scheduleStatusBarClock();
+        return G_SOURCE_REMOVE;
+    }
+};
+
+GtkHost::GtkHost(Options options)
+    : m_options(std::move(options))
+{
+    m_options.scale = std::clamp(m_options.scale, 1, maximumScale);
+}
+
+GtkHost::~GtkHost()
+{
+    if (m_clockSource)
+        g_source_remove(m_clockSource);
+    if (m_placementSource)
+        g_source_remove(m_placementSource);
+    if (m_firstFrameSource)
+        g_source_remove(m_firstFrameSource);
+    for (auto& [view, native] : m_nativeWidgets)
+        g_object_unref(native.widget);
+    if (m_application)
+        g_object_unref(m_application);
+    if (currentHost == this)
+        currentHost = nullptr;
+}
+
+GtkHost* GtkHost::current()
+{
+    return currentHost;
+}
+
+std::optional<int> GtkHost::parseScale(std::string_view text)
+{
+    int scale = 0;
+    auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), scale);
+    if (error != std::errc() || end != text.data() + text.size() || scale < 1 || scale > maximumScale)
+        return std::nullopt;
+    return scale;
+}
+
+int GtkHost::run(std::function<void()> launched)
+{
+    m_launched = std::move(launched);
+    currentHost = this;
+    // Not unique: a second instance runs on its own, and no session bus is needed.
+    m_application = gtk_application_new(m_options.applicationId.c_str(), G_APPLICATION_NON_UNIQUE);
+    g_signal_connect(m_application, "activate", G_CALLBACK(Callbacks::activate), this);
+    m_previousRedrawHandler = Screen::main().setRedrawHandler([this] { requestFrame(); });
+
+    // Our own flags are the program's business; GApplication sees only the program name.
+    char programName[] = "orvex";
+    char* arguments[] = {programName, nullptr};
+    int status = g_application_run(G_APPLICATION(m_application), 1, arguments);
+
+    Application::shared().terminate();
+    Screen::main().setRedrawHandler(std::move(m_previousRedrawHandler));
+    m_window = nullptr;
+    currentHost = nullptr;
+    return status;
+}
+
+void GtkHost::quit()
+{
+    if (m_application)
+        g_application_quit(G_APPLICATION(m_application));
+}
+
+void GtkHost::activate()
+{
+    if (m_window) {
+        gtk_window_present(m_window);
+        return;
+    }
+    buildWindow();
+    gtk_window_present(m_window);
+    scheduleStatusBarClock();
+    Application::shared().finishLaunching();
+    if (m_launched)
+        m_launched();
+    requestFrame();
+}
+
+void GtkHost::buildWindow()
+{
+    int width = int(Screen::size.width) * m_options.scale;
+    int height = int(Screen::size.height) * m_options.scale;
+
+    m_window = GTK_WINDOW(gtk_application_window_new(m_application));
+    gtk_window_set_title(m_window, m_options.title.c_str());
+    gtk_window_set_resizable(m_window, false);
+
+    m_overlay = gtk_overlay_new();
+    m_belowPlane = gtk_drawing_area_new();
+    gtk_drawing_area_set_content_width(GTK_DRAWING_AREA(m_belowPlane), width);
+    gtk_drawing_area_set_content_height(GTK_DRAWING_AREA(m_belowPlane), height);
+    gtk_drawing_area_set_draw_func(GTK_DRAWING_AREA(m_belowPlane), Callbacks::drawBelow, this, nullptr);
+    gtk_overlay_set_child(GTK_OVERLAY(m_overlay), m_belowPlane);
+
+    m_nativeLayer = gtk_fixed_new();
+    gtk_overlay_add_overlay(GTK_OVERLAY(m_overlay), m_nativeLayer);
+
+    // Our drawing above the native widgets; it never takes the pointer itself.
+    m_abovePlane = gtk_drawing_area_new();
+    gtk_drawing_area_set_draw_func(GTK_DRAWING_AREA(m_abovePlane), Callbacks::drawAbove, this, nullptr);
+    gtk_widget_set_can_target(m_abovePlane, false);
+    gtk_widget_set_visible(m_abovePlane, false);
+    gtk_overlay_add_overlay(GTK_OVERLAY(m_overlay), m_abovePlane);
+    gtk_window_set_child(m_window, m_overlay);
+
+    // Pointer input on the whole screen, seen before any native widget under it: a press that does
+    // not reach a native view is ours.
+    m_clickGesture = GTK_GESTURE(gtk_gesture_click_new());
+    gtk_gesture_single_set_button(GTK_GESTURE_SINGLE(m_clickGesture), GDK_BUTTON_PRIMARY);
+    gtk_event_controller_set_propagation_phase(GTK_EVENT_CONTROLLER(m_clickGesture), GTK_PHASE_CAPTURE);
+    g_signal_connect(m_clickGesture, "pressed", G_CALLBACK(Callbacks::pressed), this);
+    m_dragGesture = GTK_GESTURE(gtk_gesture_drag_new());
+    gtk_gesture_single_set_button(GTK_GESTURE_SINGLE(m_dragGesture), GDK_BUTTON_PRIMARY);
+    gtk_event_controller_set_propagation_phase(GTK_EVENT_CONTROLLER(m_dragGesture), GTK_PHASE_CAPTURE);
+    g_signal_connect(m_dragGesture, "drag-begin", G_CALLBACK(Callbacks::dragBegin), this);
+    g_signal_connect(m_dragGesture, "drag-update", G_CALLBACK(Callbacks::dragUpdate), this);
+    g_signal_connect(m_dragGesture, "drag-end", G_CALLBACK(Callbacks::dragEnd), this);
+    g_signal_connect(m_dragGesture, "cancel", G_CALLBACK(Callbacks::cancel), this);
+    gtk_gesture_group(m_clickGesture, m_dragGesture);
+    gtk_widget_add_controller(m_overlay, GTK_EVENT_CONTROLLER(m_clickGesture));
+    gtk_widget_add_controller(m_overlay, GTK_EVENT_CONTROLLER(m_dragGesture));
+
+    auto* keys = gtk_event_controller_key_new();
+    g_signal_connect(keys, "key-pressed", G_CALLBACK(Callbacks::keyPressed), this);
+    gtk_widget_add_controller(GTK_WIDGET(m_window), keys);
+}
+
+Point GtkHost::screenPoint(double widgetX, double widgetY) const
+{
+    return {widgetX / m_options.scale, widgetY / m_options.scale};
+}
+
+std::optional<Point> GtkHost::surfacePoint(Point screenPoint) const
+{
+    if (!m_window || !m_overlay)
+        return std::nullopt;
+    double x = 0;
+    double y = 0;
+    if (!gtk_widget_translate_coordinates(m_overlay, GTK_WIDGET(m_window), screenPoint.x * m_options.scale,
+                                          screenPoint.y * m_options.scale, &x, &y))
+        return std::nullopt;
+    double offsetX = 0;
+    double offsetY = 0;
+    gtk_native_get_surface_transform(GTK_NATIVE(m_window), &offsetX, &offsetY);
+    return Point {x + offsetX, y + offsetY};
+}
+
+void GtkHost::beginPressState(std::uint32_t event)
+{
+    if (m_pressEvent && event == *m_pressEvent)
+        return;
+    m_pressEvent = event;
+    m_pendingTapCount.reset();
+    m_pendingPressPoint.reset();
+    m_pressDenied = false;
+}
+
+void GtkHost::pressed(int tapCount, std::uint32_t event)
+{
+    beginPressState(event);
+    m_pendingTapCount = tapCount;
+    deliverPressIfReady();
+}
+
+void GtkHost::dragBegan(double x, double y, std::uint32_t event)
+{
+    beginPressState(event);
+    m_dragStart = {x, y};
+    // A press on a native view is the widget's: let the event go on to it.
+    if (TouchInput::nativeViewAt(screenPoint(x, y))) {
+        gtk_gesture_set_state(m_dragGesture, GTK_EVENT_SEQUENCE_DENIED);
+        gtk_gesture_set_state(m_clickGesture, GTK_EVENT_SEQUENCE_DENIED);
+        m_pressDenied = true;
+        return;
+    }
+    m_pendingPressPoint = Point {x, y};
+    deliverPressIfReady();
+}
+
+void GtkHost::deliverPressIfReady()
+{
+    // Both gestures see the same press, in an order of GTK's choosing: the click gesture knows the
+    // tap count, the drag gesture follows the pointer afterwards.
+    if (m_pressDenied || !m_pendingTapCount || !m_pendingPressPoint)
+        return;
+    int tapCount = *m_pendingTapCount;
+    Point point = *m_pendingPressPoint;
+    m_pendingTapCount.reset();
+    m_pendingPressPoint.reset();
+    gtk_gesture_set_state(m_dragGesture, GTK_EVENT_SEQUENCE_CLAIMED);
+    m_input.pointerDown(screenPoint(point.x, point.y), tapCount);
+}
+
+void GtkHost::requestFrame()
+{
+    if (m_belowPlane)
+        gtk_widget_queue_draw(m_belowPlane);
+    if (m_abovePlane && gtk_widget_get_visible(m_abovePlane))
+        gtk_widget_queue_draw(m_abovePlane);
+}
+
+void GtkHost::drawPlane(cairo_t* cr, bool above)
+{
+    cairo_scale(cr, m_options.scale, m_options.scale);
+    GraphicsContext context(cr);
+    if (above) {
+        ScreenRenderer::render(context, ViewRenderer::Plane::AboveNativeViews);
+        return;
+    }
+    placeNativeViews(ScreenRenderer::render(context, ViewRenderer::Plane::BelowNativeViews));
+    updateFrameTicking();
+    if (m_firstFrameHandler && !m_firstFrameSource)
+        m_firstFrameSource = g_idle_add(Callbacks::firstFrame, this);
+}
+
+void GtkHost::updateFrameTicking()
+{
+    if (m_tickCallback || !Screen::main().isAnimating())
+        return;
+    m_tickCallback = gtk_widget_add_tick_callback(m_belowPlane, Callbacks::tick, this, nullptr);
+}
+
+std::optional<Error> GtkHost::writeScreenshot(const std::string& path) const
+{
+    int scale = m_options.scale;
+    int width = int(Screen::size.width) * scale;
+    int height = int(Screen::size.height) * scale;
+    CairoSurfacePtr surface(cairo_image_surface_create(CAIRO_FORMAT_ARGB32, width, height));
+    {
+        CairoPtr cr(cairo_create(surface.get()));
+        cairo_scale(cr.get(), scale, scale);
+        GraphicsContext context(cr.get());
+        ScreenRenderer::render(context);
+    }
+    cairo_surface_flush(surface.get());
+    auto image = Image::adoptSurface(std::move(surface));
+    auto png = image ? image->pngRepresentation() : Data();
+    if (png.empty())
+        return Error {errorDomain, -1, "the screen could not be encoded as PNG"};
+    FILE* file = std::fopen(path.c_str(), "wb");
+    if (!file)
+        return Error {errorDomain, -2, "cannot write " + path};
+    bool written = std::fwrite(png.data(), 1, png.size(), file) == png.size();
+    written = std::fclose(file) == 0 && written;
+    if (!written)
+        return Error {errorDomain, -2, "cannot write " + path};
+    return std::nullopt;
+}
+
+// MARK: Native views
+
+void GtkHost::attachNativeWidget(const std::shared_ptr<View>& view, GtkWidget* widget)
+{
+    if (!view || !widget)
+        return;
+    detachNativeWidget(*view);
+    g_object_ref_sink(widget);
+    m_nativeWidgets[view.get()] = {view, widget};
+    if (m_nativeLayer) {
+        gtk_widget_set_visible(widget, false);
+        gtk_fixed_put(GTK_FIXED(m_nativeLayer), widget, 0, 0);
+    }
+    requestFrame();
+}
+
+void GtkHost::detachNativeWidget(const View& view)
+{
+    auto it = m_nativeWidgets.find(&view);
+    if (it == m_nativeWidgets.end())
+        return;
+    GtkWidget* widget = it->second.widget;
+    m_nativeWidgets.erase(it);
+    if (gtk_widget_get_parent(widget))
+        gtk_fixed_remove(GTK_FIXED(gtk_widget_get_parent(widget)), widget);
+    g_object_unref(widget);
+    requestFrame();
+}
+
+void GtkHost::placeNativeViews(const std::vector<NativeViewPlacement>& placements)
+{
+    // Moving widgets while GTK draws would upset its layout; do it right after the frame.
+    m_placements = placements;
+    if (!m_placementSource)
+        m_placementSource = g_idle_add_full(G_PRIORITY_HIGH_IDLE, Callbacks::applyPlacements, this, nullptr);
+}
+
+void GtkHost::applyNativePlacements()
+{
+    // Forget widgets whose views are gone.
+    for (auto it = m_nativeWidgets.begin(); it != m_nativeWidgets.end();) {
+        if (it->second.view.expired()) {
+            GtkWidget* widget = it->second.widget;
+            it = m_nativeWidgets.erase(it);
+            if (gtk_widget_get_parent(widget))
+                gtk_fixed_remove(GTK_FIXED(gtk_widget_get_parent(widget)), widget);
+            g_object_unref(widget);
+        } else {
+            ++it;
+        }
+    }
+
+    bool anyShown = false;
+    for (auto& [view, native] : m_nativeWidgets) {
+        auto placement = std::find_if(m_placements.begin(), m_placements.end(),
+                                      [view = view](auto& p) { return static_cast<const View*>(p.view) == view; });
+        if (placement == m_placements.end()) {
+            gtk_widget_set_visible(native.widget, false);
+            continue;
+        }
+        int scale = m_options.scale;
+        Rect rect = placement->screenRect.integral();
+        gtk_fixed_move(GTK_FIXED(m_nativeLayer), native.widget, rect.minX() * scale, rect.minY() * scale);
+        gtk_widget_set_size_request(native.widget, int(rect.width()) * scale, int(rect.height()) * scale);
+        gtk_widget_set_opacity(native.widget, placement->alpha);
+        gtk_widget_set_visible(native.widget, true);
+        anyShown = true;
+    }
+    if (gtk_widget_get_visible(m_abovePlane) != anyShown) {
+        gtk_widget_set_visible(m_abovePlane, anyShown);
+        if (anyShown)
+            gtk_widget_queue_draw(m_abovePlane);
+    }
+}
+
+void GtkHost::scheduleStatusBarClock()
+{
+    // Wake once a minute, on the minute, to turn the status bar's clock.
+    double now = RunLoop::main().now();
+    double untilNextMinute = secondsPerMinute - std::fmod(now, secondsPerMinute);
+    m_clockSource = g_timeout_add_full(G_PRIORITY_DEFAULT, guint(std::ceil(untilNextMinute * millisecondsPerSecond)),
+                                       Callbacks::statusBarClock, this, nullptr);
+}
+
+} // namespace platform
