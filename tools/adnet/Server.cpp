@@ -213,12 +213,46 @@ std::optional<std::string> Server::listen(const std::string& host, std::uint16_t
     return std::nullopt;
 }
 
-void Server::onEarlyRequest(SoupServer*, SoupServerMessage* msg, const char*, GHashTable*, gpointer)
+void Server::onEarlyRequest(SoupServer*, SoupServerMessage* msg, const char*, GHashTable*, gpointer self)
 {
-    // Refuse huge bodies before reading them.
-    goffset length = soup_message_headers_get_content_length(soup_server_message_get_request_headers(msg));
-    if (length > static_cast<goffset>(kMaxRequestBody))
-        soup_server_message_set_status(msg, SOUP_STATUS_REQUEST_ENTITY_TOO_LARGE, nullptr);
+    // Refuse huge bodies before reading them: answer and hang up, since the client may still be
+    // sending the body.
+    SoupMessageHeaders* headers = soup_server_message_get_request_headers(msg);
+    if (soup_message_headers_get_encoding(headers) != SOUP_ENCODING_CONTENT_LENGTH ||
+        soup_message_headers_get_content_length(headers) <= static_cast<goffset>(kMaxRequestBody))
+        return;
+    auto* server = static_cast<Server*>(self);
+    server->log(server->readRequest(msg));
+    Response refusal = Response::text(SOUP_STATUS_REQUEST_ENTITY_TOO_LARGE,
+                                      "request bodies are limited to " + std::to_string(kMaxRequestBody) + " bytes\n");
+    writeRawAndClose(msg, refusal, refusal.body.size());
+}
+
+void Server::writeRawAndClose(SoupServerMessage* msg, const Response& response, std::size_t bodyBytes)
+{
+    std::string head = "HTTP/1.1 " + std::to_string(response.status) + " " + soup_status_get_phrase(response.status) + "\r\n";
+    if (!response.contentType.empty())
+        head += "Content-Type: " + response.contentType + "\r\n";
+    for (const auto& [name, value] : response.headers)
+        head += name + ": " + value + "\r\n";
+    head += "Content-Length: " + std::to_string(response.body.size()) + "\r\nConnection: close\r\n\r\n";
+    head += response.body.substr(0, std::min(bodyBytes, response.body.size()));
+
+    struct RawWrite {
+        std::string bytes;
+        GIOStream* stream;
+    };
+    auto* write = new RawWrite {std::move(head), soup_server_message_steal_connection(msg)};
+    g_output_stream_write_all_async(
+        g_io_stream_get_output_stream(write->stream), write->bytes.data(), write->bytes.size(), G_PRIORITY_DEFAULT,
+        nullptr,
+        [](GObject* source, GAsyncResult* result, gpointer data) {
+            std::unique_ptr<RawWrite> write(static_cast<RawWrite*>(data));
+            g_output_stream_write_all_finish(G_OUTPUT_STREAM(source), result, nullptr, nullptr);
+            g_io_stream_close(write->stream, nullptr, nullptr);
+            g_object_unref(write->stream);
+        },
+        write);
 }
 
 void Server::onRequest(SoupServer*, SoupServerMessage* msg, const char*, GHashTable*, gpointer self)
@@ -234,13 +268,12 @@ std::string Server::baseFor(SoupServerMessage* msg) const
     return m_listeningURL;
 }
 
-void Server::handle(SoupServerMessage* msg)
+Server::Request Server::readRequest(SoupServerMessage* msg) const
 {
     Request request;
     request.method = soup_server_message_get_method(msg);
     GUri* uri = soup_server_message_get_uri(msg);
-    std::unique_ptr<char, decltype(&g_free)> path(
-        g_uri_unescape_string(g_uri_get_path(uri), nullptr), g_free);
+    std::unique_ptr<char, decltype(&g_free)> path(g_uri_unescape_string(g_uri_get_path(uri), nullptr), g_free);
     request.path = path ? path.get() : g_uri_get_path(uri);
     if (const char* query = g_uri_get_query(uri))
         request.rawQuery = query;
@@ -261,21 +294,24 @@ void Server::handle(SoupServerMessage* msg)
         request.body.assign(data, size);
     }
     request.base = baseFor(msg);
+    return request;
+}
 
+void Server::log(const Request& request)
+{
+    m_log.add({0, platform::RunLoop::main().now(), request.method, request.path, request.rawQuery, request.query,
+               request.headers, request.body});
+}
+
+void Server::handle(SoupServerMessage* msg)
+{
+    Request request = readRequest(msg);
     if (request.path.starts_with(kControlFolder)) {
         handleControl(msg, request);
         return;
     }
 
-    LoggedRequest logged {0,
-                          platform::RunLoop::main().now(),
-                          request.method,
-                          request.path,
-                          request.rawQuery,
-                          request.query,
-                          request.headers,
-                          request.body};
-    m_log.add(std::move(logged));
+    log(request);
 
     Fault fault = m_faults.take(request.path).value_or(Fault {});
     deliver(msg, request, route(request), std::move(fault));
@@ -424,30 +460,7 @@ void Server::deliver(SoupServerMessage* msg, const Request& request, Response re
 
     if (fault.closeAfter) {
         // Promise the whole body, send part of it and hang up.
-        std::string head = "HTTP/1.1 " + std::to_string(response.status) + " " +
-                           soup_status_get_phrase(response.status) + "\r\n";
-        if (!response.contentType.empty())
-            head += "Content-Type: " + response.contentType + "\r\n";
-        for (const auto& [name, value] : response.headers)
-            head += name + ": " + value + "\r\n";
-        head += "Content-Length: " + std::to_string(response.body.size()) + "\r\nConnection: close\r\n\r\n";
-        head += response.body.substr(0, std::min(*fault.closeAfter, response.body.size()));
-
-        struct RawWrite {
-            std::string bytes;
-            GIOStream* stream;
-        };
-        auto* write = new RawWrite {std::move(head), soup_server_message_steal_connection(msg)};
-        g_output_stream_write_all_async(
-            g_io_stream_get_output_stream(write->stream), write->bytes.data(), write->bytes.size(),
-            G_PRIORITY_DEFAULT, nullptr,
-            [](GObject* source, GAsyncResult* result, gpointer data) {
-                std::unique_ptr<RawWrite> write(static_cast<RawWrite*>(data));
-                g_output_stream_write_all_finish(G_OUTPUT_STREAM(source), result, nullptr, nullptr);
-                g_io_stream_close(write->stream, nullptr, nullptr);
-                g_object_unref(write->stream);
-            },
-            write);
+        writeRawAndClose(msg, response, *fault.closeAfter);
         return;
     }
 

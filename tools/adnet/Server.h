@@ -48,6 +48,8 @@ private:
     static void onEarlyRequest(SoupServer*, SoupServerMessage* msg, const char* path, GHashTable* query,
                                gpointer self);
 
+    Request readRequest(SoupServerMessage* msg) const;
+    void log(const Request& request);
     void handle(SoupServerMessage* msg);
     void handleControl(SoupServerMessage* msg, const Request& request);
     Response route(const Request& request);
@@ -60,6 +62,8 @@ private:
     // Sends `response` as `fault` says; a delay pauses the message first.
     void deliver(SoupServerMessage* msg, const Request& request, Response response, Fault fault);
     void finishDelayed(Delayed* delayed);
+    // Writes `response` with only `bodyBytes` of its body straight to the socket and closes it.
+    static void writeRawAndClose(SoupServerMessage* msg, const Response& response, std::size_t bodyBytes);
 
     std::string baseFor(SoupServerMessage* msg) const;
 
