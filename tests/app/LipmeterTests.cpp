@@ -1,0 +1,159 @@
+#include "ads/core/OrvexServerSettings.h"
+#include "ads/core/OrvexView.h"
+#include "app/LipmeterAppDelegate.h"
+#include "app/LipmeterViewController.h"
+#include "platform/base/RunLoop.h"
+#include "platform/host/sim/SimHost.h"
+#include "platform/ui/ActivityIndicatorView.h"
+#include "platform/ui/Application.h"
+#include "platform/ui/ImageView.h"
+#include "platform/ui/Label.h"
+#include "tests/support/AdnetServer.h"
+
+#include <gtest/gtest.h>
+
+#include <glib.h>
+
+#include <memory>
+#include <string>
+
+using lipmeter::LipmeterAppDelegate;
+using lipmeter::LipmeterViewController;
+
+namespace {
+
+constexpr platform::Point kLips {160, 270};
+
+// The app on the simulated host with a fresh data folder, pointed at `server` (or at a closed port).
+class LipmeterTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        m_dataHome = g_dir_make_tmp("lipmeter-test-XXXXXX", nullptr);
+        g_setenv("XDG_DATA_HOME", m_dataHome, TRUE);
+    }
+
+    void TearDown() override
+    {
+        m_app.reset();
+        m_loop->runUntilIdle();
+        orvex::OrvexServerSettings::setAdServerBaseURL(std::nullopt);
+        orvex::OrvexServerSettings::setMediaServerBaseURL(std::nullopt);
+        g_autofree char* command = g_strdup_printf("rm -rf '%s'", m_dataHome);
+        (void)!system(command);
+        g_free(m_dataHome);
+    }
+
+    void launch(const std::string& baseURL)
+    {
+        orvex::OrvexServerSettings::setAdServerBaseURL(baseURL);
+        orvex::OrvexServerSettings::setMediaServerBaseURL(baseURL);
+        m_app = LipmeterAppDelegate::loadInterface();
+        m_app->applicationDidFinishLaunching(platform::Application::sharedApplication());
+    }
+
+    LipmeterViewController& screen() { return *m_app->viewController(); }
+
+    platform::ScopedSimulatedRunLoop m_loop;
+    platform::SimHost m_host;
+    std::shared_ptr<LipmeterAppDelegate> m_app;
+    char* m_dataHome {nullptr};
+};
+
+bool isVerdict(const std::string& text)
+{
+    for (int i = 0; i < LipmeterViewController::kVerdictCount; ++i) {
+        if (text == LipmeterViewController::verdict(i))
+            return true;
+    }
+    return false;
+}
+
+} // namespace
+
+TEST_F(LipmeterTest, SingleTapShowsTheKissAndGivesAVerdictAfterFiveSeconds)
+{
+    launch("http://127.0.0.1:1");
+    screen().love()->setText("earlier verdict");
+
+    m_host.touchDown(kLips, 1);
+    EXPECT_FALSE(screen().kiss()->isHidden());
+    EXPECT_EQ(screen().love()->text(), "");
+
+    m_host.touchUp(kLips);
+    EXPECT_TRUE(screen().kiss()->isHidden());
+    EXPECT_TRUE(screen().ttt()->isAnimating());
+
+    m_loop->advanceBy(4.99);
+    EXPECT_EQ(screen().love()->text(), "");
+    m_loop->advanceBy(0.01);
+    EXPECT_FALSE(screen().ttt()->isAnimating());
+    EXPECT_TRUE(isVerdict(screen().love()->text())) << screen().love()->text();
+}
+
+TEST_F(LipmeterTest, SecondTapOfADoubleTapChangesNothing)
+{
+    launch("http://127.0.0.1:1");
+    screen().love()->setText("kept");
+    m_host.touchDown(kLips, 2);
+    EXPECT_TRUE(screen().kiss()->isHidden());
+    m_host.touchUp(kLips);
+    EXPECT_FALSE(screen().ttt()->isAnimating());
+    m_loop->advanceBy(10);
+    EXPECT_EQ(screen().love()->text(), "kept");
+}
+
+TEST_F(LipmeterTest, EveryVerdictCanAppearAndTwoTestsRunSideBySide)
+{
+    launch("http://127.0.0.1:1");
+    int next = 0;
+    screen().setRandomSource([&](std::uint32_t bound) {
+        EXPECT_EQ(bound, 5u);
+        return static_cast<std::uint32_t>(next++);
+    });
+    for (int i = 0; i < LipmeterViewController::kVerdictCount; ++i) {
+        m_host.tap(kLips);
+        m_loop->advanceBy(5);
+        EXPECT_EQ(screen().love()->text(), LipmeterViewController::verdict(i));
+    }
+
+    // A second test within five seconds: the first timer shows a verdict, the second replaces it.
+    next = 0;
+    m_host.tap(kLips);
+    m_loop->advanceBy(2);
+    m_host.tap(kLips);
+    EXPECT_EQ(screen().love()->text(), "");
+    m_loop->advanceBy(3);
+    EXPECT_EQ(screen().love()->text(), LipmeterViewController::verdict(0));
+    m_loop->advanceBy(2);
+    EXPECT_EQ(screen().love()->text(), LipmeterViewController::verdict(1));
+}
+
+TEST_F(LipmeterTest, FailedFirstAdDropsTheBannerAndStartsNoTimer)
+{
+    launch("http://127.0.0.1:1");
+    ASSERT_TRUE(screen().orvexAd());
+    ASSERT_TRUE(m_loop->runUntil([&] { return !screen().orvexAd(); }, std::chrono::seconds(20)));
+    EXPECT_FALSE(screen().autoslider());
+}
+
+TEST_F(LipmeterTest, FirstAdPlacesTheBannerAndRefreshesEverySixtySeconds)
+{
+    testsupport::AdnetServer server;
+    launch(server.baseURL());
+    auto banner = screen().orvexAd();
+    ASSERT_TRUE(banner);
+    ASSERT_TRUE(m_loop->runUntil([&] { return banner->superview() != nullptr; }, std::chrono::seconds(20)));
+    EXPECT_EQ(banner->frame(), LipmeterViewController::kBannerFrame);
+    EXPECT_EQ(banner->superview(), screen().view());
+    auto timer = screen().autoslider();
+    ASSERT_TRUE(timer);
+    EXPECT_EQ(timer->timeInterval(), 60.0);
+    EXPECT_TRUE(timer->repeats());
+
+    const auto adRequests = [&] { return server.requestsTo("/ad_source.php").size(); };
+    const auto before = adRequests();
+    m_loop->advanceBy(60);
+    EXPECT_TRUE(m_loop->runUntil([&] { return adRequests() == before + 1; }, std::chrono::seconds(20)));
+    EXPECT_EQ(screen().autoslider(), timer);
+}
