@@ -5,11 +5,13 @@
 #include "platform/base/Data.h"
 #include "platform/graphics/Color.h"
 
+#include <array>
 #include <cstdint>
 #include <memory>
 #include <optional>
 #include <set>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -50,6 +52,23 @@ using OrvexAdParameters = std::vector<std::pair<std::string, std::string>>;
 // loop except the decoding of the answer, which runs on a short-lived worker thread.
 class OrvexAd final : public std::enable_shared_from_this<OrvexAd>, public OrvexURLDownloadDelegate {
 public:
+    // The embedded browser's toolbar icons, fetched into the image cache before the ad request so
+    // that the browser opens without waiting for them.
+    static constexpr std::array<std::string_view, 4> kBrowserIconNames {"back", "back_disable", "forward",
+                                                                       "forward_disable"};
+    // On the media server: browser icons and action icons, each "<name>.png".
+    static constexpr std::string_view kBrowserIconPath = "/static/iphone/browser/";
+    static constexpr std::string_view kActionIconPath = "/static/iphone/img/";
+    // On the ad server.
+    static constexpr std::string_view kAdSourcePath = "/ad_source.php";
+    // The client's key for the ad server, request parameter "v".
+    static constexpr std::string_view kClientKey = "99716146-zRJG-1681ck919digou67";
+    // An action icon of this name means the ad has none.
+    static constexpr std::string_view kNoActionIconName = "search";
+    static constexpr platform::Color kDefaultBackgroundColor {0.443, 0.514, 0.631, 1.0};
+    static constexpr int kWhiteSpinnerStyle = 1;
+    static constexpr int kGraySpinnerStyle = 2;
+
     // `format` 0 is a banner; anything else is full screen.
     static std::shared_ptr<OrvexAd> initWithAdFormat(std::int32_t format);
     ~OrvexAd();
@@ -64,26 +83,33 @@ public:
     OrvexAdState state() const { return m_state; }
     std::int32_t format() const { return m_format; }
 
-    // Request half.
+    // Request half. request() acts only on a new ad; a second call does nothing.
     void request();
     void loadBrowserIcons();
     void browserIconsDidFinishLoading();
     void requestAdFromServer();
-    OrvexAdParameters buildParams();
+    // None when the host gives no publisher id (or no host is set): the request then goes out with
+    // an empty query.
+    std::optional<OrvexAdParameters> buildParams();
     OrvexAdParameters userDemographicInfo();
     // "k1=v1&k2=v2", each key and value escaped as a query component in UTF-8.
     static std::string queryStringFromDictionary(const OrvexAdParameters& parameters);
+    // GET, or POST of `body`; the download is the ad's until it reports. A download that cannot
+    // even start reports on the next turn, never from inside this call.
     void addDownload(const std::string& address, std::optional<std::string> identifier,
                      std::optional<platform::Data> body);
 
     // Answer half.
     void downloadDidSucceed(OrvexURLDownload& download);
     void downloadDidFail(OrvexURLDownload& download);
+    // Decodes the answer on a worker thread; the result comes back on the main run loop.
     void loadAdWithData(const platform::Data& data);
     void didFinishParsingAdData(std::optional<json::Value> dictionary);
     void requestDidSucceed();
     void requestDidFail();
     bool readyForDisplay() const;
+    // Fires the accounting and tracking pixels the first time it is called; the pixel downloads
+    // keep the ad alive until they end.
     void loadAccountingPixel();
     void accountingPixelDownloadDidSucceed(OrvexURLDownload& download);
     void accountingPixelDownloadDidFail(OrvexURLDownload& download);
@@ -117,9 +143,18 @@ public:
     const std::shared_ptr<const platform::Image>& userImage() const { return m_userImage; }
     const std::shared_ptr<const platform::Image>& actionImage() const { return m_actionImage; }
     std::size_t activeDownloadCount() const { return m_activeDownloads.size(); }
+    std::size_t pixelDownloadCount() const { return m_pixelDownloads.size(); }
 
 private:
     explicit OrvexAd(std::int32_t format);
+
+    // Removes the download from the active set and returns the ad's reference to it; none when it
+    // is not (or no longer) one of the ad's.
+    std::shared_ptr<OrvexURLDownload> takeActiveDownload(OrvexURLDownload& download);
+    bool loadPictureFromDownload(const std::shared_ptr<OrvexURLDownload>& download,
+                                 std::shared_ptr<const platform::Image>& picture);
+    void startPixel(const std::string& address, std::string_view identifier);
+    void endPixel(OrvexURLDownload& download);
 
     OrvexDelegate* m_delegate {nullptr};
     OrvexAdDelegate* m_adDelegate {nullptr};
@@ -127,6 +162,11 @@ private:
     std::int32_t m_format {0};
     std::set<std::shared_ptr<OrvexURLDownload>> m_activeDownloads;
     bool m_accountingPixelLoaded {false};
+    // Set while addDownload starts a transfer, so that a failure to start is acted on later.
+    bool m_startingDownload {false};
+    std::set<std::shared_ptr<OrvexURLDownload>> m_pixelDownloads;
+    // The ad's hold on itself while pixel downloads run.
+    std::shared_ptr<OrvexAd> m_pixelSelfHold;
 
     OrvexAdMedium m_medium {OrvexAdMediumText};
     std::string m_text;

@@ -3,12 +3,19 @@
 #include "ads/core/OrvexAdDelegate.h"
 #include "platform/graphics/Geometry.h"
 
+#include <cstdint>
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 
 namespace json {
 class Value;
+}
+
+namespace platform {
+class URL;
+class View;
 }
 
 namespace orvex {
@@ -26,6 +33,9 @@ public:
     // A fresh ad is let through at most this often.
     static constexpr double kFreshAdThrottleInterval = 30.0;
     static constexpr double kNewAdFlipDuration = 0.7;
+    static constexpr std::string_view kNewAdAnimationID = "newOrvexAd";
+    // The format of the ads a banner asks for.
+    static constexpr std::int32_t kBannerAdFormat = 0;
     // Tags of the banner's content views: the live one, and one on its way out.
     static constexpr int kLiveAdViewTag = 1;
     static constexpr int kOutgoingAdViewTag = 0;
@@ -43,10 +53,24 @@ public:
     void requestFreshAd();
     std::shared_ptr<OrvexSingleAdView> createSingleAdViewWithAd(const std::shared_ptr<OrvexAd>& ad);
 
+    // Ends the flip of a fresh ad: the outgoing view (the context) leaves the banner for good.
+    void newAdAnimationDidStopWithAnimationID(std::string_view animationID, bool finished,
+                                              std::shared_ptr<platform::View> context);
+
     // Reported by the banner's content views.
     void click(OrvexSingleAdView& view);
     void clickWithData(OrvexSingleAdView& view, const json::Value& data);
     void restoreAdAfterClickAnimationIfPossibleForAd(OrvexAd& ad);
+
+    // Where a click leads, one operation per destination. An address is none when the click
+    // response named none.
+    void launchWebClick(const std::optional<platform::URL>& address);
+    void displayEmbeddedBrowserWithURL(const std::optional<platform::URL>& address);
+    void displayCanvasWithURL(const std::optional<platform::URL>& address, OrvexAd& ad);
+    void cleanStoreLinkWithURL(const std::optional<platform::URL>& address);
+    void showClickToCallAlert(const std::optional<platform::URL>& address, const std::string& acquisitionURL);
+    void showClickToContactsAlert(const json::Value& contact, const std::string& acquisitionURL);
+    void openURLWithPlatform(const std::optional<platform::URL>& address);
 
     // OrvexAdDelegate
     platform::Size adSize() override;
@@ -62,6 +86,16 @@ public:
 
 private:
     OrvexController() = default;
+
+    // The banner's live content view (tag 1 among its subviews), if any.
+    std::shared_ptr<platform::View> liveAdView() const;
+    // Drops an ad for good: it tells nobody anything any more.
+    static void releaseAd(std::shared_ptr<OrvexAd>& ad);
+    // Puts the new content view into the banner in place of the outgoing one with the 0.7 s flip;
+    // newAdAnimationDidStopWithAnimationID follows when it ends.
+    void flipToNewAdView(const std::shared_ptr<platform::View>& newView, const std::shared_ptr<platform::View>& outgoing);
+    // Until its own destination exists, a click hands its address to the platform.
+    void openWithPlatformInsteadOf(std::string_view destination, const std::optional<platform::URL>& address);
 
     OrvexView* m_view {nullptr};
     OrvexDelegate* m_delegate {nullptr};

@@ -1,0 +1,309 @@
+#include "ads/core/OrvexController.h"
+
+#include "ads/banner/OrvexOldSchoolSingleAdView.h"
+#include "ads/banner/OrvexSingleAdView.h"
+#include "ads/core/OrvexAd.h"
+#include "ads/core/OrvexDelegate.h"
+#include "ads/core/OrvexView.h"
+#include "json/Value.h"
+#include "platform/base/Log.h"
+#include "platform/base/RunLoop.h"
+#include "platform/base/URL.h"
+#include "platform/ui/Application.h"
+
+namespace orvex {
+
+namespace {
+
+// Actions of the ad answer that lead to the application store.
+constexpr std::string_view kAppAction = "app";
+constexpr std::string_view kITunesAction = "itunes";
+constexpr std::string_view kURLAction = "url";
+constexpr std::string_view kCanvasAction = "canvas";
+constexpr std::string_view kCallAction = "call";
+constexpr std::string_view kContactAction = "contact";
+
+std::string textForKey(const json::Value* dictionary, std::string_view key)
+{
+    if (!dictionary)
+        return {};
+    const json::Value* value = dictionary->find(key);
+    return value && value->isString() ? value->toUTF8() : std::string();
+}
+
+} // namespace
+
+std::shared_ptr<OrvexController> OrvexController::create()
+{
+    return std::shared_ptr<OrvexController>(new OrvexController());
+}
+
+OrvexController::~OrvexController()
+{
+    releaseAd(m_currentlyDisplayedAd);
+    releaseAd(m_loadingAd);
+}
+
+void OrvexController::releaseAd(std::shared_ptr<OrvexAd>& ad)
+{
+    if (!ad)
+        return;
+    ad->setDelegate(nullptr);
+    // An ad that outlives this moment (a view or a pixel may still hold it) reports to nobody.
+    ad->setAdDelegate(nullptr);
+    ad.reset();
+}
+
+// MARK: Ads
+
+void OrvexController::startFirstAdRequest()
+{
+    m_currentlyDisplayedAd = createAdWithInitiatedAdRequest();
+}
+
+std::shared_ptr<OrvexAd> OrvexController::createAdWithInitiatedAdRequest()
+{
+    auto ad = OrvexAd::initWithAdFormat(kBannerAdFormat);
+    ad->setDelegate(m_delegate);
+    ad->setAdDelegate(this);
+    // An ad never reports from inside request(), so the caller stores it before it can be heard.
+    ad->request();
+    return ad;
+}
+
+void OrvexController::requestFreshAd()
+{
+    const double now = platform::RunLoop::main().now();
+    if (m_lastRequestForFreshAd && now - *m_lastRequestForFreshAd < kFreshAdThrottleInterval)
+        return;
+    m_lastRequestForFreshAd = now;
+
+    // A picture banner stays for good, though the date is renewed.
+    if (m_currentlyDisplayedAd && m_currentlyDisplayedAd->medium() == OrvexAdMediumPicture)
+        return;
+    auto fresh = createAdWithInitiatedAdRequest();
+    // An ad still loading is replaced and must not be heard from again.
+    releaseAd(m_loadingAd);
+    m_loadingAd = std::move(fresh);
+}
+
+std::shared_ptr<platform::View> OrvexController::liveAdView() const
+{
+    if (!m_view)
+        return nullptr;
+    const auto& subviews = m_view->subviews();
+    for (auto it = subviews.rbegin(); it != subviews.rend(); ++it) {
+        if ((*it)->tag() == kLiveAdViewTag)
+            return *it;
+    }
+    return nullptr;
+}
+
+void OrvexController::adDidLoad(OrvexAd& ad)
+{
+    if (&ad == m_currentlyDisplayedAd.get()) {
+        // The host may drop the banner, and with it this controller, inside its callback.
+        auto keepAlive = shared_from_this();
+        std::shared_ptr<platform::View> bannerAlive = m_view ? m_view->weak_from_this().lock() : nullptr;
+        auto adAlive = m_currentlyDisplayedAd;
+        if (m_delegate && m_view)
+            m_delegate->didReceiveAd(*m_view);
+        // Only now, so that the content view takes the size the host has just given the banner.
+        if (!m_view || m_currentlyDisplayedAd != adAlive)
+            return;
+        auto content = createSingleAdViewWithAd(adAlive);
+        content->setTag(kLiveAdViewTag);
+        m_view->addSubview(std::move(content));
+        return;
+    }
+
+    if (&ad == m_loadingAd.get()) {
+        // A fresh ad: swapped in with a flip; the host is not told.
+        if (m_view) {
+            auto outgoing = liveAdView();
+            auto content = createSingleAdViewWithAd(m_loadingAd);
+            content->setTag(kLiveAdViewTag);
+            if (outgoing)
+                outgoing->setTag(kOutgoingAdViewTag);
+            flipToNewAdView(content, outgoing);
+        }
+        releaseAd(m_currentlyDisplayedAd);
+        m_currentlyDisplayedAd = std::move(m_loadingAd);
+        m_loadingAd.reset();
+    }
+    // Any other ad has been replaced; it is not heard.
+}
+
+void OrvexController::flipToNewAdView(const std::shared_ptr<platform::View>& newView,
+                                      const std::shared_ptr<platform::View>& outgoing)
+{
+    m_view->addSubview(newView);
+    if (outgoing)
+        outgoing->removeFromSuperview();
+    // The outgoing view is the animation's context: it lives until the flip has ended.
+    platform::RunLoop::main().performAfterDelay(kNewAdFlipDuration, [weak = weak_from_this(), outgoing] {
+        if (auto controller = weak.lock())
+            controller->newAdAnimationDidStopWithAnimationID(kNewAdAnimationID, true, outgoing);
+    });
+}
+
+void OrvexController::newAdAnimationDidStopWithAnimationID(std::string_view, bool,
+                                                           std::shared_ptr<platform::View> context)
+{
+    if (context)
+        context->removeFromSuperview();
+}
+
+void OrvexController::adDidFailToLoad(OrvexAd& ad)
+{
+    if (&ad == m_currentlyDisplayedAd.get()) {
+        auto keepAlive = shared_from_this();
+        std::shared_ptr<platform::View> bannerAlive = m_view ? m_view->weak_from_this().lock() : nullptr;
+        auto adAlive = m_currentlyDisplayedAd;
+        if (m_delegate && m_view)
+            m_delegate->didFailToReceiveAd(*m_view);
+        if (m_currentlyDisplayedAd == adAlive)
+            releaseAd(m_currentlyDisplayedAd);
+        return;
+    }
+    if (&ad == m_loadingAd.get()) {
+        // The banner keeps what it shows, and the host is not told.
+        releaseAd(m_loadingAd);
+    }
+}
+
+std::shared_ptr<OrvexSingleAdView> OrvexController::createSingleAdViewWithAd(const std::shared_ptr<OrvexAd>& ad)
+{
+    const platform::Rect frame = m_view ? m_view->bounds() : OrvexView::kInitialFrame;
+    // Flex ads bring their own container view, and search ads their search banner; both arrive
+    // later. Until then every ad, search ads (medium 2) included, is drawn by the text and picture
+    // banner.
+    std::shared_ptr<OrvexSingleAdView> view = std::make_shared<OrvexOldSchoolSingleAdView>(frame);
+    view->setAd(ad);
+    view->setController(this);
+    return view;
+}
+
+platform::Size OrvexController::adSize()
+{
+    return m_view ? m_view->bounds().size : OrvexView::kInitialFrame.size;
+}
+
+// MARK: Clicks
+
+void OrvexController::click(OrvexSingleAdView& view)
+{
+    if (auto ad = view.ad())
+        ad->click();
+    view.animateForClick();
+}
+
+void OrvexController::clickWithData(OrvexSingleAdView& view, const json::Value& data)
+{
+    if (auto ad = view.ad())
+        ad->clickWithData(&data);
+    view.animateForClick();
+}
+
+void OrvexController::restoreAdAfterClickAnimationIfPossibleForAd(OrvexAd& ad)
+{
+    auto live = std::dynamic_pointer_cast<OrvexSingleAdView>(liveAdView());
+    if (live && live->ad().get() == &ad)
+        live->restoreAdAfterClickAnimation();
+}
+
+void OrvexController::clickDidFail(OrvexAd& ad)
+{
+    restoreAdAfterClickAnimationIfPossibleForAd(ad);
+    // The search page, once it exists, is closed here too.
+}
+
+void OrvexController::clickDidSucceed(OrvexAd& ad, const json::Value* response)
+{
+    auto keepAlive = shared_from_this();
+    restoreAdAfterClickAnimationIfPossibleForAd(ad);
+
+    const std::string redirect = textForKey(response, "redirect_url");
+    const std::string acquisitionURL = textForKey(response, "acquisition_url");
+    std::optional<platform::URL> address;
+    if (response && response->find("redirect_url")) {
+        address = platform::URL::fromString(redirect);
+        if (!address) {
+            platform::logf("Orvex: the click led to \"%s\", which is not an address", redirect.c_str());
+            clickDidFail(ad);
+            return;
+        }
+    }
+
+    const std::string& action = ad.action();
+    // Store addresses of other actions also go to the cleaner; telling them apart comes with it.
+    if (action == kAppAction || action == kITunesAction) {
+        cleanStoreLinkWithURL(address);
+        return;
+    }
+    if (action == kURLAction) {
+        launchWebClick(address);
+    } else if (action == kCanvasAction) {
+        displayCanvasWithURL(address, ad);
+    } else if (action == kCallAction) {
+        showClickToCallAlert(address, acquisitionURL);
+    } else if (action == kContactAction) {
+        const json::Value* contact = response ? response->find("contact") : nullptr;
+        showClickToContactsAlert(contact ? *contact : json::Value::null(), acquisitionURL);
+    } else {
+        openURLWithPlatform(address);
+    }
+}
+
+// MARK: Destinations
+
+void OrvexController::launchWebClick(const std::optional<platform::URL>& address)
+{
+    displayEmbeddedBrowserWithURL(address);
+}
+
+void OrvexController::displayEmbeddedBrowserWithURL(const std::optional<platform::URL>& address)
+{
+    openWithPlatformInsteadOf("embedded browser", address);
+}
+
+void OrvexController::displayCanvasWithURL(const std::optional<platform::URL>& address, OrvexAd&)
+{
+    openWithPlatformInsteadOf("canvas page", address);
+}
+
+void OrvexController::cleanStoreLinkWithURL(const std::optional<platform::URL>& address)
+{
+    openWithPlatformInsteadOf("store link cleaner", address);
+}
+
+void OrvexController::showClickToCallAlert(const std::optional<platform::URL>& address, const std::string&)
+{
+    openWithPlatformInsteadOf("call confirmation", address);
+}
+
+void OrvexController::showClickToContactsAlert(const json::Value& contact, const std::string&)
+{
+    platform::logf("Orvex: a contact card (%s) waits for the contact confirmation, which this build does not have",
+                   contact.isDictionary() ? "given" : "missing");
+}
+
+void OrvexController::openURLWithPlatform(const std::optional<platform::URL>& address)
+{
+    if (!address) {
+        platform::log("Orvex: the click named no address to open");
+        return;
+    }
+    platform::Application::sharedApplication().openURL(*address);
+}
+
+void OrvexController::openWithPlatformInsteadOf(std::string_view destination,
+                                                const std::optional<platform::URL>& address)
+{
+    platform::logf("Orvex: handing %s to the platform; the %.*s takes it over when it arrives",
+                   address ? address->absoluteString().c_str() : "no address", static_cast<int>(destination.size()),
+                   destination.data());
+    openURLWithPlatform(address);
+}
+
+} // namespace orvex
