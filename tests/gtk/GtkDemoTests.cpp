@@ -140,7 +140,7 @@ std::optional<std::string> xdotool(const std::vector<std::string>& arguments)
 
 } // namespace
 
-TEST(GtkDemo, ClicksOnThePictureChangeTheLabel)
+TEST(GtkDemo, ClicksOnThePictureChangeTheLabelAndKeysType)
 {
     if (!std::getenv("DISPLAY"))
         GTEST_SKIP() << "needs a display (scripts/test runs the GUI tests under Xvfb)";
@@ -177,6 +177,12 @@ TEST(GtkDemo, ClicksOnThePictureChangeTheLabel)
     ASSERT_TRUE(xdotool({"sleep", "0.5", "mousemove", "--window", window, "5", std::to_string(460 * scale), "click", "1"}));
     demo.send("label");
     EXPECT_EQ(demo.readLine(), "label: Touched 3 times, tap count 2");
+
+    // Keys reach the line that has the keyboard.
+    ASSERT_TRUE(xdotool({"windowfocus", "--sync", window, "type", "--delay", "20", "Kiss"}));
+    EXPECT_EQ(demo.waitForLine("typed: Kiss"), "typed: Kiss");
+    ASSERT_TRUE(xdotool({"key", "BackSpace"}));
+    EXPECT_EQ(demo.waitForLine("typed:"), "typed: Kis");
 
     const char* binaryDir = std::getenv("ORVEX_BINARY_DIR");
     std::string path = std::string(binaryDir ? binaryDir : ".") + "/gtkdemo-screenshot.png";

@@ -508,3 +508,39 @@ TEST(Layers, AnimationsShapeThePresentationAndKeepTheScreenAnimating)
     EXPECT_EQ(view->layer().animationKeys(), std::vector<std::string> {});
     Screen::main().setRedrawHandler(std::move(previousHandler));
 }
+
+TEST(Keyboard, TypedTextGoesToTheKeyWindowsFirstResponder)
+{
+    struct Field : View {
+        using View::View;
+        bool canBecomeFirstResponder() const override { return true; }
+        void insertText(std::string_view text) override { typed += text; }
+        void deleteBackward() override { typed.pop_back(); }
+        std::string typed;
+    };
+    auto window = makeScreenWindow();
+    auto first = std::make_shared<Field>(Rect(0, 0, 10, 10));
+    auto second = std::make_shared<Field>(Rect(0, 0, 10, 10));
+    auto plain = std::make_shared<View>();
+    window->addSubview(first);
+    window->addSubview(second);
+    window->addSubview(plain);
+
+    EXPECT_FALSE(plain->becomeFirstResponder());
+    EXPECT_FALSE(std::make_shared<Field>()->becomeFirstResponder()); // not in a window
+    EXPECT_FALSE(Application::shared().sendText("x"));
+
+    ASSERT_TRUE(first->becomeFirstResponder());
+    EXPECT_TRUE(Application::shared().sendText("ab"));
+    EXPECT_TRUE(Application::shared().sendDeleteBackward());
+    ASSERT_TRUE(second->becomeFirstResponder());
+    EXPECT_FALSE(first->isFirstResponder());
+    Application::shared().sendText("c");
+    EXPECT_EQ(first->typed, "a");
+    EXPECT_EQ(second->typed, "c");
+
+    // Leaving the window gives the keyboard up.
+    second->removeFromSuperview();
+    EXPECT_FALSE(second->isFirstResponder());
+    EXPECT_FALSE(Application::shared().sendText("d"));
+}

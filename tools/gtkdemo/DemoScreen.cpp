@@ -17,6 +17,8 @@ constexpr Rect labelFrame {20, 40, 280, 80};
 constexpr Rect pictureFrame {40, 150, 240, 160};
 constexpr Size pictureSize {240, 160};
 constexpr double spinnerCenterY = 370;
+constexpr Rect typingLineFrame {20, 410, 280, 30};
+constexpr Color typingLineColor = Color::colorWithWhite(0.95);
 constexpr Color backgroundTop = Color::colorWithRGBA(1.0, 0.92, 0.94);
 constexpr Color backgroundBottom = Color::colorWithRGBA(0.98, 0.75, 0.82);
 constexpr Color lipColor = Color::colorWithRGBA(0.80, 0.08, 0.22);
@@ -93,9 +95,46 @@ private:
     std::function<void(int)> m_touched;
 };
 
+// A line that takes the keyboard: typed text is added, Backspace takes the last character away
+// and Return clears it.
+class TypingLine : public Label {
+public:
+    TypingLine(const Rect& frame, std::function<void(const std::string&)> changed)
+        : Label(frame)
+        , m_changed(std::move(changed))
+    {
+    }
+
+    bool canBecomeFirstResponder() const override { return true; }
+
+    void insertText(std::string_view text) override
+    {
+        setText(text == "\n" ? std::string() : this->text() + std::string(text));
+        m_changed(this->text());
+    }
+
+    void deleteBackward() override
+    {
+        std::string line = text();
+        if (line.empty())
+            return;
+        // Back to the start of the last UTF-8 character.
+        std::size_t end = line.size() - 1;
+        while (end > 0 && (static_cast<unsigned char>(line[end]) & 0xC0) == 0x80)
+            --end;
+        line.erase(end);
+        setText(line);
+        m_changed(text());
+    }
+
+private:
+    std::function<void(const std::string&)> m_changed;
+};
+
 } // namespace
 
-DemoScreen::DemoScreen(std::function<void(const std::string&)> labelChanged)
+DemoScreen::DemoScreen(std::function<void(const std::string&)> labelChanged,
+                       std::function<void(const std::string&)> typed)
     : m_labelChanged(std::move(labelChanged))
 {
     m_window = std::make_shared<Window>(Screen::main().bounds());
@@ -115,11 +154,17 @@ DemoScreen::DemoScreen(std::function<void(const std::string&)> labelChanged)
     m_spinner = std::make_shared<ActivityIndicatorView>(ActivityIndicatorViewStyle::Gray);
     m_spinner->setCenter({Screen::main().bounds().midX(), spinnerCenterY});
     m_window->addSubview(m_spinner);
+
+    m_typingLine = std::make_shared<TypingLine>(typingLineFrame, std::move(typed));
+    m_typingLine->setBackgroundColor(typingLineColor);
+    m_typingLine->setTextAlignment(TextAlignment::Center);
+    m_window->addSubview(m_typingLine);
 }
 
 void DemoScreen::show()
 {
     m_window->makeKeyAndVisible();
+    m_typingLine->becomeFirstResponder();
     m_labelChanged(m_label->text());
 }
 

@@ -19,8 +19,8 @@ public:
     static constexpr const char* initialText = "Touch the lips";
     static constexpr double spinDuration = 1.0;
 
-    // `labelChanged` hears every new label text.
-    explicit DemoScreen(std::function<void(const std::string&)> labelChanged);
+    // `labelChanged` hears every new label text, `typed` the typed line after every key.
+    DemoScreen(std::function<void(const std::string&)> labelChanged, std::function<void(const std::string&)> typed);
 
     void show();
     const std::string& labelText() const { return m_label->text(); }
@@ -36,6 +36,7 @@ private:
     std::shared_ptr<platform::Label> m_label;
     std::shared_ptr<platform::ImageView> m_picture;
     std::shared_ptr<platform::ActivityIndicatorView> m_spinner;
+    std::shared_ptr<platform::Label> m_typingLine;
     int m_touchCount {0};
     platform::PerformHandle m_stopSpinning;
 };

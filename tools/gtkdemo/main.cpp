@@ -1,6 +1,6 @@
-// orvex-gtkdemo: the view system in a GTK window. Prints "label: TEXT" for every label text and
-// "ready ..." once the window shows; reads commands from standard input: "label",
-// "screenshot FILE", "quit".
+// orvex-gtkdemo: the view system in a GTK window. Prints "label: TEXT" for every label text,
+// "typed: TEXT" after every key and "ready ..." once the window shows; reads commands from standard
+// input: "label", "screenshot FILE", "quit".
 
 #include "DemoScreen.h"
 
@@ -186,7 +186,8 @@ int run(int argc, char** argv)
         return helpShown ? EXIT_SUCCESS : EXIT_FAILURE;
 
     platform::GtkHost host({arguments->scale, applicationId, windowTitle});
-    DemoScreen screen([](const std::string& text) { say("label: " + text); });
+    DemoScreen screen([](const std::string& text) { say("label: " + text); },
+                      [](const std::string& text) { say("typed: " + text); });
     std::unique_ptr<CommandReader> commands;
 
     host.setFirstFrameHandler([&] {
