@@ -25,12 +25,22 @@ void copyRaw(void* destination, const RawValue* source, std::size_t count) {
 void retainArena(Arena* arena) noexcept { arena->references.fetch_add(1, std::memory_order_relaxed); }
 
 void releaseArena(Arena* arena) noexcept {
-    if (arena->references.fetch_sub(1, std::memory_order_acq_rel) == 1) delete arena;
+    if (arena->references.fetch_sub(1, std::memory_order_acq_rel) == 1) {
+        arena->~Arena();
+        std::free(arena);
+    }
 }
 
+// The arena and its first chunk are one allocation.
 Arena* Arena::create(std::size_t firstChunkBytes) {
-    auto* arena = new Arena();
-    arena->nextChunkBytes_ = std::max(firstChunkBytes, kMinimumChunkBytes);
+    static_assert(sizeof(Arena) % 8 == 0 && alignof(Arena) <= alignof(std::max_align_t));
+    const std::size_t bytes = (std::max(firstChunkBytes, kMinimumChunkBytes) + 7) & ~std::size_t(7);
+    void* block = std::malloc(sizeof(Arena) + bytes);
+    if (!block) throw std::bad_alloc();
+    auto* arena = new (block) Arena();
+    arena->cursor_ = static_cast<char*>(block) + sizeof(Arena);
+    arena->limit_ = arena->cursor_ + bytes;
+    arena->nextChunkBytes_ = std::min(bytes * 2, kMaximumGrowthChunkBytes);
     return arena;
 }
 
@@ -52,7 +62,7 @@ void Arena::grow(std::size_t bytes) {
     chunks_ = chunk;
     cursor_ = reinterpret_cast<char*>(chunk) + sizeof(Chunk);
     limit_ = reinterpret_cast<char*>(chunk) + size;
-    nextChunkBytes_ = std::min(std::max(nextChunkBytes_, size) * 2, std::max(kMaximumGrowthChunkBytes, size));
+    nextChunkBytes_ = std::max(std::min(size * 2, kMaximumGrowthChunkBytes), nextChunkBytes_);
 }
 
 void Arena::keepAlive(const RawValue& raw) {

@@ -16,10 +16,6 @@ std::u16string decode(const std::uint8_t* first, const std::uint8_t* last) {
     return utf16FromUTF8(std::string_view(reinterpret_cast<const char*>(first), static_cast<std::size_t>(last - first)));
 }
 
-bool isDefaultNumberCharacter(std::uint8_t byte) {
-    return (byte >= '0' && byte <= '9') || byte == 'e' || byte == 'E' || byte == '-' || byte == '.';
-}
-
 } // namespace
 
 std::unique_ptr<CDataScanner> CDataScanner::scannerWithData(std::span<const std::uint8_t> data) {
@@ -95,11 +91,8 @@ bool CDataScanner::scanUpToString(std::u16string_view string, std::u16string* in
 bool CDataScanner::scanDouble(double& value) {
     const std::uint8_t* p = current_;
     if (defaultDoubleCharacters_) {
-        // The number's characters are all number characters, so the run goes on from its end.
-        if (p == end_ || !isDefaultNumberCharacter(*p)) return false;
-        p = reinterpret_cast<const std::uint8_t*>(detail::scanDecimalPrefix(
-            reinterpret_cast<const char*>(current_), reinterpret_cast<const char*>(end_), value));
-        while (p < end_ && isDefaultNumberCharacter(*p)) ++p;
+        if (p == end_ || !detail::isNumberRunCharacter(*p)) return false;
+        p = detail::scanNumberRun(p, end_, value);
     } else {
         while (p < end_ && doubleCharacters_.contains(*p)) ++p;
         if (p == current_) return false;

@@ -78,6 +78,7 @@ protected:
     static bool isWhitespace(std::uint8_t byte) { return byte == ' ' || (byte >= 0x09 && byte <= 0x0D); }
     // Scans a number as scanNumber does, into a double.
     bool scanDouble(double& value);
+    bool usesDefaultDoubleCharacters() const { return defaultDoubleCharacters_; }
     void setBuffer(std::span<const std::uint8_t> data);
 
     std::span<const std::uint8_t> data_;

@@ -1,6 +1,7 @@
 #include "json/CJSONScanner.h"
 
 #include "json/Arena.h"
+#include "json/NumberText.h"
 #include "json/Unicode.h"
 
 #include <cstring>
@@ -116,10 +117,43 @@ std::string_view CJSONScanner::messageForCode(int code) {
     return {};
 }
 
-CJSONScanner::CJSONScanner() = default;
+namespace {
+
+// Scratch larger than this is given back to the system rather than kept for the next parse.
+constexpr std::size_t kKeptScratchBytes = 1 << 20;
+
+struct SpareScratch {
+    bool available {false};
+    std::vector<RawValue> stack;
+    std::unique_ptr<char16_t[]> text;
+    std::size_t textCapacity {0};
+};
+
+thread_local SpareScratch spareScratch;
+
+} // namespace
+
+CJSONScanner::CJSONScanner() {
+    SpareScratch& spare = spareScratch;
+    if (spare.available) {
+        spare.available = false;
+        stack_ = std::move(spare.stack);
+        text_ = std::move(spare.text);
+        textCapacity_ = spare.textCapacity;
+    }
+}
 
 CJSONScanner::~CJSONScanner() {
     if (arena_) detail::releaseArena(arena_);
+    SpareScratch& spare = spareScratch;
+    if (!spare.available && stack_.capacity() * sizeof(RawValue) <= kKeptScratchBytes &&
+        textCapacity_ * sizeof(char16_t) <= kKeptScratchBytes) {
+        stack_.clear();
+        spare.stack = std::move(stack_);
+        spare.text = std::move(text_);
+        spare.textCapacity = textCapacity_;
+        spare.available = true;
+    }
 }
 
 std::unique_ptr<CJSONScanner> CJSONScanner::scannerWithData(std::span<const std::uint8_t> data) {
@@ -283,7 +317,8 @@ RawValue CJSONScanner::parseDictionary(platform::Error* error, unsigned depth) {
         if (key.kind == kFailed) return failContainer(start, base, error, DictionaryKey);
         skipWhitespace();
         if (!scanCharacter(':')) return failContainer(start, base, error, DictionaryKeyNotTerminated);
-        const RawValue value = parseValue(error, depth + 1);
+        skipWhitespace();
+        const RawValue value = startsNumber(currentCharacter()) ? scanNumberQuickly() : parseValue(error, depth + 1);
         if (value.kind == kFailed) return failContainer(start, base, error, DictionaryValue);
         stack_.push_back(key);
         stack_.push_back(value);
@@ -311,7 +346,8 @@ RawValue CJSONScanner::parseArray(platform::Error* error, unsigned depth) {
     const std::size_t base = stack_.size();
     skipWhitespace();
     while (currentCharacter() != ']') {
-        const RawValue value = parseValue(error, depth + 1);
+        // Number arrays (coordinates, frames, colours) are the bulk of some documents.
+        const RawValue value = startsNumber(currentCharacter()) ? scanNumberQuickly() : parseValue(error, depth + 1);
         if (value.kind == kFailed) return failContainer(start, base, error, ArrayValue);
         stack_.push_back(value);
         skipWhitespace();
@@ -344,9 +380,26 @@ RawValue CJSONScanner::parseString(platform::Error* error) {
     return arena().makeString(text_.get(), textSize_);
 }
 
+bool CJSONScanner::startsNumber(char16_t c) const {
+    return ((c >= '0' && c <= '9') || c == '-') && usesDefaultDoubleCharacters();
+}
+
+RawValue CJSONScanner::scanNumberQuickly() {
+    double number;
+    current_ = detail::scanNumberRun(current_, end_, number);
+    RawValue value = scalar(Value::Kind::Number);
+    value.number = number;
+    return value;
+}
+
 RawValue CJSONScanner::parseNumber(platform::Error* error) {
     double number = 0;
-    if (!scanDouble(number)) return fail(error, NumberNotScanned);
+    if (usesDefaultDoubleCharacters()) {
+        if (current_ == end_ || !detail::isNumberRunCharacter(*current_)) return fail(error, NumberNotScanned);
+        current_ = detail::scanNumberRun(current_, end_, number);
+    } else if (!scanDouble(number)) {
+        return fail(error, NumberNotScanned);
+    }
     RawValue value = scalar(Value::Kind::Number);
     value.number = number;
     return value;

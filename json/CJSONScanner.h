@@ -94,6 +94,10 @@ private:
     RawValue parseArray(platform::Error* error, unsigned depth);
     RawValue parseString(platform::Error* error);
     RawValue parseNumber(platform::Error* error);
+    // A number where the cursor stands on a digit or minus and the number characters are the
+    // default ones: the same as parseNumber, without its checks.
+    bool startsNumber(char16_t c) const;
+    RawValue scanNumberQuickly();
     // Scans string content after the opening quote into text_; returns 0 or an error code.
     int scanStringContent();
     RawValue fail(platform::Error* error, int code);
@@ -106,6 +110,8 @@ private:
     bool textDecodingFailed_ {false};
     bool nestingTooDeep_ {false};
     detail::Arena* arena_ {nullptr};
+    // Scratch space of the parse: elements of the open containers, and the code units of the string
+    // being scanned. A thread keeps the last scanner's scratch for the next one.
     std::vector<RawValue> stack_;
     std::unique_ptr<char16_t[]> text_;
     std::size_t textSize_ {0};
