@@ -254,6 +254,12 @@ bool CJSONScanner::scanNotQuoteCharactersIntoString(std::u16string* intoString) 
 
 // --- the grammar
 
+// A failed value scan also gives back the whitespace skipped before the value.
+RawValue CJSONScanner::restoreOnFailure(const std::uint8_t* start, const RawValue& value) {
+    if (value.kind == kFailed) current_ = start;
+    return value;
+}
+
 RawValue CJSONScanner::parseValue(platform::Error* error, unsigned depth) {
     const std::uint8_t* start = current_;
     skipWhitespace();
@@ -282,7 +288,7 @@ RawValue CJSONScanner::parseValue(platform::Error* error, unsigned depth) {
         }
         break;
     case '"':
-    case '\'': return parseString(error);
+    case '\'': return restoreOnFailure(start, parseString(error));
     case '-':
     case '0':
     case '1':
@@ -294,8 +300,8 @@ RawValue CJSONScanner::parseValue(platform::Error* error, unsigned depth) {
     case '7':
     case '8':
     case '9': return parseNumber(error);
-    case '{': return parseDictionary(error, depth);
-    case '[': return parseArray(error, depth);
+    case '{': return restoreOnFailure(start, parseDictionary(error, depth));
+    case '[': return restoreOnFailure(start, parseArray(error, depth));
     default: break;
     }
     current_ = start;

@@ -100,6 +100,7 @@ private:
     RawValue scanNumberQuickly();
     // Scans string content after the opening quote into text_; returns 0 or an error code.
     int scanStringContent();
+    RawValue restoreOnFailure(const std::uint8_t* start, const RawValue& value);
     RawValue fail(platform::Error* error, int code);
     RawValue failContainer(const std::uint8_t* start, std::size_t stackBase, platform::Error* error, int code);
     bool deliver(const RawValue& raw, Value* value);

@@ -124,6 +124,9 @@ TEST(CJSONScanner, FailedScansConsumeNothing) {
         {"  x", &CJSONScanner::scanJSONStringConstant, -11},
         {"x", &CJSONScanner::scanJSONNumberConstant, -14},
         {"  ]", &CJSONScanner::scanJSONObject, -15},
+        {"  \"\\q\"", &CJSONScanner::scanJSONObject, -13},
+        {" \n[1 2]", &CJSONScanner::scanJSONObject, -9},
+        {" {\"a\"}", &CJSONScanner::scanJSONObject, -3},
     };
     for (const Case& c : cases) {
         for (bool withSlot : {true, false}) {
