@@ -308,7 +308,10 @@ std::shared_ptr<View> View::hitTest(Point point, const Event* event)
         return nullptr;
     for (auto it = m_subviews.rbegin(); it != m_subviews.rend(); ++it) {
         auto& subview = *it;
-        Point local = subview->layer().modelValues().transformToSuperlayer().inverted().apply(point);
+        auto transform = subview->layer().modelValues().transformToSuperlayer();
+        if (!transform.isInvertible())
+            continue; // scaled to nothing
+        Point local = transform.inverted().apply(point);
         if (auto hit = subview->hitTest(local, event))
             return hit;
     }

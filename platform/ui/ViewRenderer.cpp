@@ -6,6 +6,8 @@
 #include "platform/ui/NativeView.h"
 #include "platform/ui/View.h"
 
+#include <cmath>
+
 namespace platform {
 
 namespace {
@@ -53,9 +55,14 @@ void ViewRenderer::render(View& view)
     auto values = view.layer().presentationValues();
     if (values.hidden || values.opacity < invisibleOpacity)
         return;
+    // A layer scaled to nothing shows nothing, and its matrix would put cairo in an error state
+    // that ends all drawing of the frame.
+    auto transform = values.transformToSuperlayer();
+    if (!std::isfinite(transform.determinant()) || !transform.isInvertible())
+        return;
     cairo_t* cr = m_context.cairo();
     cairo_save(cr);
-    applyTransform(cr, values.transformToSuperlayer());
+    applyTransform(cr, transform);
     renderContent(view, values, values.opacity);
     cairo_restore(cr);
 }

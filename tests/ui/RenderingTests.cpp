@@ -91,6 +91,11 @@ TEST(Rendering, AViewTreeLandsOnTheScreenWithTransformsAlphaAndClipping)
     window->setBackgroundColor(white);
     window->makeKeyAndVisible();
 
+    // A view scaled to nothing draws nothing and does not spoil what comes after it.
+    auto collapsed = coloredView(Rect(0, 0, 320, 480), red);
+    collapsed->setTransform(AffineTransform::makeScale(0, 0));
+    window->addSubview(collapsed);
+
     auto clipper = coloredView(Rect(10, 30, 100, 100), blue);
     clipper->setClipsToBounds(true);
     clipper->addSubview(coloredView(Rect(50, 50, 100, 100), red)); // half of it sticks out

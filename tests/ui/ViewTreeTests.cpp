@@ -258,8 +258,13 @@ TEST(HitTesting, FindsTheFrontmostVisibleInteractiveView)
     back->setUserInteractionEnabled(false);
     EXPECT_EQ(window->hitTest({60, 60}, nullptr), window);
 
-    // A subview outside its superview's bounds cannot be hit there.
     back->setUserInteractionEnabled(true);
+    // A view scaled to nothing cannot be hit.
+    front->setTransform(AffineTransform::makeScale(0, 0));
+    EXPECT_EQ(window->hitTest({100, 100}, nullptr), back);
+    front->setTransform(AffineTransform::identity());
+
+    // A subview outside its superview's bounds cannot be hit there.
     front->setFrame(Rect(180, 180, 100, 100));
     EXPECT_EQ(window->hitTest({220, 220}, nullptr), window);
 }
