@@ -101,7 +101,11 @@ struct Server::Response {
     std::string body;
     Pairs headers;
 
-    static Response json(const json::Value& value) { return {SOUP_STATUS_OK, std::string(kJSONType), writeJSON(value), {}}; }
+    // Answers that change from one request to the next must not come from a cache.
+    static Response json(const json::Value& value)
+    {
+        return {SOUP_STATUS_OK, std::string(kJSONType), writeJSON(value), {{"Cache-Control", "no-store"}}};
+    }
     static Response html(std::string body) { return {SOUP_STATUS_OK, std::string(kHTMLType), std::move(body), {}}; }
     static Response text(unsigned status, std::string body) { return {status, std::string(kTextType), std::move(body), {}}; }
     static Response notFound(std::string_view path) { return text(SOUP_STATUS_NOT_FOUND, "not found: " + std::string(path) + "\n"); }
@@ -357,7 +361,7 @@ Server::Response Server::adAnswer(const Request& request)
 {
     // No publisher, or no ad that fits: an empty answer, which the client takes as no ad.
     std::optional<std::string> publisher = request.param("s");
-    Response empty {SOUP_STATUS_OK, std::string(kJSONType), "", {}};
+    Response empty {SOUP_STATUS_OK, std::string(kJSONType), "", {{"Cache-Control", "no-store"}}};
     if (!publisher || publisher->empty())
         return empty;
     AdChoice choice;
