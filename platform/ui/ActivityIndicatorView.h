@@ -35,7 +35,7 @@ public:
     void drawRect(GraphicsContext& context, const Rect& rect) override;
 
 private:
-    ActivityIndicatorViewStyle m_style;
+    ActivityIndicatorViewStyle m_style {ActivityIndicatorViewStyle::White};
     bool m_hidesWhenStopped {true};
     bool m_animating {false};
     double m_startTime {0};

@@ -55,10 +55,11 @@ void ViewRenderer::render(View& view)
     auto values = view.layer().presentationValues();
     if (values.hidden || values.opacity < invisibleOpacity)
         return;
-    // A layer scaled to nothing shows nothing, and its matrix would put cairo in an error state
-    // that ends all drawing of the frame.
+    // A layer scaled to nothing (or placed at no number) shows nothing, and its matrix would put
+    // cairo in an error state that ends all drawing of the frame.
     auto transform = values.transformToSuperlayer();
-    if (!std::isfinite(transform.determinant()) || !transform.isInvertible())
+    if (!std::isfinite(transform.determinant()) || !transform.isInvertible() || !std::isfinite(transform.tx)
+        || !std::isfinite(transform.ty))
         return;
     cairo_t* cr = m_context.cairo();
     cairo_save(cr);
