@@ -166,6 +166,9 @@ TEST(GtkDemo, ClicksOnThePictureChangeTheLabelAndKeysType)
     std::string window = windows->substr(0, windows->find('\n'));
     ASSERT_FALSE(window.empty());
 
+    // Other programs on the display may have windows at the same place: ours goes on top.
+    ASSERT_TRUE(xdotool({"windowraise", window}));
+
     // One click, then a double click a while later: GTK counts the second press of the pair.
     ASSERT_TRUE(xdotool({"mousemove", "--window", window, std::to_string(x), std::to_string(y), "click", "1"}));
     EXPECT_EQ(demo.readLine(), "label: Touched 1 time, tap count 1");
