@@ -216,6 +216,44 @@ TEST(MediaTiming, RunningOnlyWhileTheShownValueCanStillChange)
     EXPECT_FALSE(layer->hasRunningAnimations(now + 3));
 }
 
+// Timing read from ad markup can be anything; none of it may crash, hang or leave frames running
+// for ever.
+TEST(MediaTiming, NonsenseTimingShowsNothingOrSomethingFinite)
+{
+    constexpr double nan = std::numeric_limits<double>::quiet_NaN();
+    constexpr double inf = std::numeric_limits<double>::infinity();
+    const std::vector<std::pair<const char*, std::function<void(Animation&)>>> cases {
+        { "NaN duration", [](Animation& a) { a.setDuration(nan); } },
+        { "negative duration", [](Animation& a) { a.setDuration(-2); } },
+        { "infinite duration", [](Animation& a) { a.setDuration(inf); } },
+        { "NaN speed", [](Animation& a) { a.setSpeed(nan); } },
+        { "negative speed", [](Animation& a) { a.setSpeed(-1); } },
+        { "infinite speed", [](Animation& a) { a.setSpeed(inf); } },
+        { "NaN begin time", [](Animation& a) { a.setBeginTime(nan); } },
+        { "NaN time offset", [](Animation& a) { a.setTimeOffset(nan); } },
+        { "infinite time offset", [](Animation& a) { a.setTimeOffset(-inf); } },
+        { "NaN repeat count", [](Animation& a) { a.setRepeatCount(nan); } },
+        { "negative repeat count", [](Animation& a) { a.setRepeatCount(-3); } },
+        { "NaN repeat duration", [](Animation& a) { a.setRepeatDuration(nan); } },
+    };
+    for (auto& [name, configure] : cases) {
+        SCOPED_TRACE(name);
+        ScopedSimulatedRunLoop loop;
+        auto layer = std::make_shared<Layer>();
+        layer->setOpacity(notApplied);
+        auto animation = ramp();
+        animation->setFillMode(FillMode::Both);
+        configure(*animation);
+        layer->addAnimation(animation, "ramp");
+        for (double t : { 0.0, 0.1, 0.5, 1.0, 100.0 }) {
+            double opacity = layer->presentationValues().opacity;
+            EXPECT_TRUE(opacity == notApplied || (opacity >= 0 && opacity <= 1)) << opacity << " at " << t;
+            loop->advanceBy(t);
+        }
+        EXPECT_FALSE(layer->hasRunningAnimations(loop->monotonicNow() + 1e6));
+    }
+}
+
 TEST(MediaTiming, AnimationsAddedInOneTransactionBeginTogether)
 {
     ScopedSimulatedRunLoop loop;
