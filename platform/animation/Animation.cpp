@@ -181,6 +181,8 @@ void Animation::ended()
     started();
     m_stopped = true;
     m_finished = true;
+    // Hosts stop drawing once nothing runs; the last frame must show the end.
+    m_layer->setNeedsDisplay();
     if (m_removedOnCompletion)
         removeFromLayerOnCompletion();
     notifyStop(true);

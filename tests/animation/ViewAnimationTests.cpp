@@ -86,7 +86,7 @@ TEST(Pulse, GrowsThenShrinksAndStaysShrunkInTheSimHost)
         SCOPED_TRACE(frame.time);
         loop->advanceBy(frame.time - elapsed);
         elapsed = frame.time;
-        EXPECT_TRUE(Screen::main().isAnimating() || frame.time == 0.5);
+        EXPECT_TRUE(host.needsFrame()) << "while it runs, and once more for its last frame";
         auto image = host.renderScreen();
         auto transform = icon->layer().presentationValues().transform;
         EXPECT_NEAR(transform.m11, frame.scale, 1e-9);
@@ -95,7 +95,8 @@ TEST(Pulse, GrowsThenShrinksAndStaysShrunkInTheSimHost)
         EXPECT_EQ(sameColor(image->colorAt(int(centre.x) + 2, int(centre.y) + 2), Color::redColor()), frame.centreRed);
     }
     EXPECT_EQ(delegate->stops, std::vector<bool> { true });
-    EXPECT_FALSE(Screen::main().isAnimating()) << "a pulse that has ended needs no more frames";
+    EXPECT_FALSE(Screen::main().isAnimating());
+    EXPECT_FALSE(host.needsFrame()) << "a pulse that has ended needs no more frames";
 
     loop->advanceBy(3);
     EXPECT_NEAR(icon->layer().presentationValues().transform.m11, 0.001, 1e-9) << "stays shrunk until removed";
