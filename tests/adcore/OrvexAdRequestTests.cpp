@@ -1,0 +1,193 @@
+#include "ads/core/OrvexAppData.h"
+#include "ads/core/OrvexLocalizer.h"
+#include "platform/base/Date.h"
+#include "platform/base/Device.h"
+#include "tests/adcore/AdCoreFixture.h"
+
+#include <map>
+
+using namespace adcoretest;
+using orvex::OrvexAd;
+
+namespace {
+
+// The keys every request carries, then those of the facts this machine and program have.
+std::vector<std::string> leadingKeys()
+{
+    std::vector<std::string> keys {"s", "f", "v", "ex", "client_sdk", "ad_type"};
+    if (platform::Device::current().uniqueIdentifier())
+        keys.push_back("isu");
+    const auto& app = orvex::OrvexAppData::sharedAppData();
+    if (app.bundleDisplayName() && !app.bundleDisplayName()->empty())
+        keys.push_back("pub_data[display_name]");
+    if (app.bundleName() && !app.bundleName()->empty())
+        keys.push_back("pub_data[name]");
+    if (app.bundleIdentifier() && !app.bundleIdentifier()->empty())
+        keys.push_back("pub_data[identifier]");
+    return keys;
+}
+
+std::vector<std::string> concat(std::vector<std::string> a, const std::vector<std::string>& b)
+{
+    a.insert(a.end(), b.begin(), b.end());
+    return a;
+}
+
+struct ParameterCase {
+    std::string name;
+    std::function<void(TestHost&, const AdnetServer&)> configure;
+    std::vector<std::string> keysAfterFacts;
+    std::map<std::string, std::string> values;
+};
+
+TEST_F(AdCoreTest, RequestCarriesExactlyTheParametersTheHostAllows)
+{
+    const std::string language = orvex::OrvexLocalizer::sharedLocalizer().preferredLanguage();
+    ASSERT_FALSE(language.empty());
+    const auto birth = platform::Date::fromLocalComponents(1975, 3, 9, 12);
+    ASSERT_TRUE(birth);
+
+    const std::vector<ParameterCase> cases {
+        {"answers nothing", [](TestHost&, const AdnetServer&) {}, {"l"},
+         {{"s", "adcore-tests"}, {"f", "jsonp"}, {"v", "99716146-zRJG-1681ck919digou67"}, {"ex", "1"},
+          {"client_sdk", "1"}, {"ad_type", "bar"}, {"l", language}}},
+        {"answers everything",
+         [&](TestHost& host, const AdnetServer& server) {
+             // The host's endpoint wins over the built-in one, which here leads nowhere.
+             orvex::OrvexServerSettings::setAdServerBaseURL("http://127.0.0.1:9");
+             host.endpoint = server.adServerEndpoint();
+             host.mayAsk = true;
+             host.hostLocation = platform::Location {52.52, 13.405};
+             host.postal = "10115";
+             host.area = "030";
+             host.birth = birth->timeIntervalSince1970();
+             host.genderText = "f";
+             host.keywordText = "lips&s=intruder";
+             host.searchText = "baiser à l'été #1 + 2=3";
+             host.testAd = true;
+             host.action = "url";
+         },
+         {"m", "test_action", "d[coord]", "d[pc]", "d[ac]", "d[gender]", "d[dob]", "l", "search", "k"},
+         {{"s", "adcore-tests"}, {"m", "test"}, {"test_action", "url"}, {"d[coord]", "52.520000,13.405000"},
+          {"d[pc]", "10115"}, {"d[ac]", "030"}, {"d[gender]", "f"}, {"d[dob]", "19750309"},
+          {"search", "baiser à l'été #1 + 2=3"}, {"k", "lips&s=intruder"}}},
+        {"declines",
+         [](TestHost& host, const AdnetServer&) {
+             // No test ad, so no test action; a location question answered with nothing; empty texts.
+             host.testAd = false;
+             host.action = "url";
+             host.mayAsk = true;
+             host.hostLocation = std::optional<platform::Location>();
+             host.postal = "";
+             host.keywordText = "";
+         },
+         {"l"}, {{"s", "adcore-tests"}}},
+        {"may not ask for location",
+         [](TestHost& host, const AdnetServer&) { host.hostLocation = platform::Location {1, 2}; }, {"l"}, {}},
+    };
+
+    for (const auto& testCase : cases) {
+        SCOPED_TRACE(testCase.name);
+        adnet.clearLog();
+        orvex::OrvexServerSettings::setAdServerBaseURL(adnet.baseURL());
+        TestHost host;
+        testCase.configure(host, adnet);
+        AdRecorder recorder;
+        auto ad = loadAd(host, recorder);
+
+        auto logged = requestsTo("/ad_source.php");
+        ASSERT_EQ(logged.size(), 1u);
+        const auto& request = logged.front();
+        EXPECT_EQ(request.method, "GET");
+        EXPECT_EQ(request.queryKeys(), concat(leadingKeys(), testCase.keysAfterFacts)) << request.rawQuery;
+        for (const auto& [key, value] : testCase.values)
+            EXPECT_EQ(request.queryValue(key), value) << key << " in " << request.rawQuery;
+        // The request and its header name the device the same way.
+        EXPECT_EQ(request.queryValue("isu"), request.header("X-ORVEX-ISU"));
+    }
+}
+
+TEST_F(AdCoreTest, RequestWithoutPublisherGoesOutEmptyAndFails)
+{
+    TestHost host;
+    host.publisher = "";
+    AdRecorder recorder;
+    auto ad = loadAd(host, recorder);
+    EXPECT_EQ(recorder.failures, 1);
+    EXPECT_EQ(ad->state(), orvex::OrvexAdStateFailed);
+    auto logged = requestsTo("/ad_source.php");
+    ASSERT_EQ(logged.size(), 1u);
+    EXPECT_EQ(logged.front().rawQuery, "");
+}
+
+TEST_F(AdCoreTest, QueryEscapesEveryKeyAndValueAsAComponent)
+{
+    // Unreserved characters stay; everything else, non-ASCII letters included, is escaped in UTF-8.
+    EXPECT_EQ(OrvexAd::queryStringFromDictionary({{"s", "pub-1_a.b~"}, {"k", "x&s=other"}, {"d[pc]", "a b+c#d/é"}}),
+              "s=pub-1_a.b~&k=x%26s%3Dother&d%5Bpc%5D=a%20b%2Bc%23d%2F%C3%A9");
+    EXPECT_EQ(OrvexAd::queryStringFromDictionary({}), "");
+}
+
+TEST_F(AdCoreTest, BrowserAndActionIconsAreFetchedOnceThenTakenFromTheCache)
+{
+    auto host = TestHost::askingFor("text-url");
+    {
+        AdRecorder recorder;
+        auto ad = loadAd(host, recorder);
+        ASSERT_EQ(recorder.loads, 1) << ad->description();
+        EXPECT_TRUE(ad->userImage());
+        EXPECT_TRUE(ad->actionImage());
+    }
+    const auto first = adnet.requests();
+    std::uint64_t lastIcon = 0;
+    std::uint64_t adRequest = 0;
+    for (auto name : OrvexAd::kBrowserIconNames) {
+        const std::string path = "/static/iphone/browser/" + std::string(name) + ".png";
+        EXPECT_EQ(requestsTo(path).size(), 1u) << path;
+        EXPECT_TRUE(orvex::OrvexImageCache::sharedCache().imageIsInCache(name)) << name;
+    }
+    for (const auto& request : first) {
+        if (request.path.starts_with("/static/iphone/browser/"))
+            lastIcon = std::max(lastIcon, request.seq);
+        if (request.path == "/ad_source.php")
+            adRequest = request.seq;
+    }
+    EXPECT_GT(adRequest, lastIcon) << "the ad request waits for the browser icons";
+    EXPECT_EQ(requestsTo("/static/iphone/img/url.png").size(), 1u);
+    EXPECT_TRUE(orvex::OrvexImageCache::sharedCache().imageIsInCache("url"));
+
+    // Everything is cached now: the ad request goes out at once and only the ad's picture is fetched.
+    adnet.clearLog();
+    AdRecorder recorder;
+    auto ad = OrvexAd::initWithAdFormat(0);
+    ad->setDelegate(&host);
+    ad->setAdDelegate(&recorder);
+    ad->request();
+    EXPECT_EQ(ad->state(), orvex::OrvexAdStateWaitingForAnswer);
+    ASSERT_TRUE(waitFor([&] { return recorder.ended(); }));
+    EXPECT_EQ(recorder.loads, 1);
+    EXPECT_TRUE(ad->actionImage());
+    EXPECT_EQ(countRequestsBeginningWith("/static/iphone/browser/"), 0u);
+    EXPECT_EQ(countRequestsBeginningWith("/static/iphone/img/"), 0u);
+    EXPECT_EQ(requestsTo("/static/iphone/ads/lips-icon.png").size(), 1u);
+
+    // A second request on the same ad does nothing.
+    ad->request();
+    settle();
+    EXPECT_EQ(requestsTo("/ad_source.php").size(), 1u);
+}
+
+TEST_F(AdCoreTest, BrowserIconThatFailsFailsTheAdBeforeAnyAdRequest)
+{
+    adnet.setFault("/static/iphone/browser/forward.png", statusFault(404));
+    auto host = TestHost::askingFor("text-url");
+    AdRecorder recorder;
+    auto ad = loadAd(host, recorder);
+    EXPECT_EQ(recorder.failures, 1);
+    EXPECT_EQ(recorder.loads, 0);
+    EXPECT_EQ(ad->activeDownloadCount(), 0u);
+    settle();
+    EXPECT_EQ(requestsTo("/ad_source.php").size(), 0u);
+}
+
+} // namespace
