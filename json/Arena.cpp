@@ -65,6 +65,12 @@ void Arena::grow(std::size_t bytes) {
     nextChunkBytes_ = std::max(std::min(size * 2, kMaximumGrowthChunkBytes), nextChunkBytes_);
 }
 
+void Arena::moveTail(std::size_t used, std::size_t more) {
+    const char* written = cursor_;
+    grow(used + more);
+    if (used) std::memcpy(cursor_, written, used);
+}
+
 void Arena::keepAlive(const RawValue& raw) {
     if (raw.kind < static_cast<std::uint8_t>(Value::Kind::String) || !raw.node) return;
     Arena* other = raw.node->owner;

@@ -53,10 +53,24 @@ inline const Value::Member* membersOf(const RawValue& raw) {
     return raw.node ? reinterpret_cast<const Value::Member*>(dictionaryOf(raw) + 1) : nullptr;
 }
 
+// A hash of code units, four at a time.
 inline std::uint32_t hashUnits(const char16_t* units, std::size_t count) {
-    std::uint64_t hash = 0xcbf29ce484222325ull;
-    for (std::size_t i = 0; i < count; ++i) hash = (hash ^ units[i]) * 0x100000001b3ull;
-    return static_cast<std::uint32_t>(hash ^ (hash >> 32));
+    constexpr std::uint64_t kMultiplier = 0x9E3779B97F4A7C15ull;
+    std::uint64_t hash = count * kMultiplier;
+    std::size_t i = 0;
+    for (; i + 4 <= count; i += 4) {
+        std::uint64_t word;
+        std::memcpy(&word, units + i, sizeof word);
+        hash = (hash ^ word) * kMultiplier;
+        hash ^= hash >> 29;
+    }
+    if (i < count) {
+        std::uint64_t word = 0;
+        std::memcpy(&word, units + i, (count - i) * sizeof(char16_t));
+        hash = (hash ^ word) * kMultiplier;
+    }
+    hash ^= hash >> 32;
+    return static_cast<std::uint32_t>(hash);
 }
 
 inline bool sameString(const RawValue& a, const RawValue& b) {
@@ -76,6 +90,19 @@ public:
         cursor_ += bytes;
         return result;
     }
+
+    // Open-ended writing at the end of the current chunk, for a string whose length is known only
+    // once it has been scanned: tail() is where it starts, tailBytes() the room there.
+    char* tail() const { return cursor_; }
+    std::size_t tailBytes() const { return static_cast<std::size_t>(limit_ - cursor_) & ~std::size_t(7); }
+    // Room for more bytes after the used bytes already written at the tail; when the chunk is too
+    // small they move to the start of a new one. Returns the tail.
+    char* extendTail(std::size_t used, std::size_t more) {
+        if (static_cast<std::size_t>(limit_ - cursor_) < used + more) moveTail(used, more);
+        return cursor_;
+    }
+    // The first bytes of the tail become an allocation.
+    void commitTail(std::size_t bytes) { cursor_ += (bytes + 7) & ~std::size_t(7); }
 
     // Takes one reference to the arena of a value stored here, unless it is this one.
     void keepAlive(const RawValue& raw);
@@ -109,6 +136,7 @@ private:
     Arena() = default;
     ~Arena();
     void grow(std::size_t bytes);
+    void moveTail(std::size_t used, std::size_t more);
 
     Chunk* chunks_ {nullptr};
     char* cursor_ {nullptr};

@@ -10,9 +10,9 @@ namespace json {
 // Turns a whole response body into a value. Stateless: one instance may serve any number of calls
 // on any number of threads. Bytes after the top-level value are ignored.
 //
-// Errors are those of CJSONScanner, plus the deserializer's own, without a message: EmptyInput
-// (-1) for absent or empty input; and UndecodableText (-2, with a message) when the bytes look
-// like UTF-16 or UTF-32 but do not decode.
+// Errors are those of CJSONScanner, plus two of the deserializer's own: EmptyInput (-1, with no
+// message) for absent or empty input, and UndecodableText (-2) when the bytes look like UTF-16 or
+// UTF-32 but do not decode.
 class CJSONDeserializer : public CDeserializerProtocol {
 public:
     static constexpr const char* kErrorDomain = "CJSONDeserializerErrorDomain";

@@ -4,6 +4,7 @@
 #include "json/NumberText.h"
 #include "json/Unicode.h"
 
+#include <algorithm>
 #include <cstring>
 
 #if defined(__SSE2__)
@@ -16,7 +17,6 @@ using detail::RawValue;
 
 namespace {
 
-constexpr std::size_t kInitialTextCapacity = 256;
 // Room for the nodes of a typical document in the first arena chunk: UTF-16 text takes twice the
 // bytes of its ASCII source, and each value a slot of 16 bytes.
 constexpr std::size_t kArenaBytesPerInputByte = 2;
@@ -125,8 +125,6 @@ constexpr std::size_t kKeptScratchBytes = 1 << 20;
 struct SpareScratch {
     bool available {false};
     std::vector<RawValue> stack;
-    std::unique_ptr<char16_t[]> text;
-    std::size_t textCapacity {0};
 };
 
 thread_local SpareScratch spareScratch;
@@ -138,20 +136,15 @@ CJSONScanner::CJSONScanner() {
     if (spare.available) {
         spare.available = false;
         stack_ = std::move(spare.stack);
-        text_ = std::move(spare.text);
-        textCapacity_ = spare.textCapacity;
     }
 }
 
 CJSONScanner::~CJSONScanner() {
     if (arena_) detail::releaseArena(arena_);
     SpareScratch& spare = spareScratch;
-    if (!spare.available && stack_.capacity() * sizeof(RawValue) <= kKeptScratchBytes &&
-        textCapacity_ * sizeof(char16_t) <= kKeptScratchBytes) {
+    if (!spare.available && stack_.capacity() * sizeof(RawValue) <= kKeptScratchBytes) {
         stack_.clear();
         spare.stack = std::move(stack_);
-        spare.text = std::move(text_);
-        spare.textCapacity = textCapacity_;
         spare.available = true;
     }
 }
@@ -379,11 +372,13 @@ RawValue CJSONScanner::parseString(platform::Error* error) {
         current_ = start;
         return fail(error, StringNotStarted);
     }
-    if (const int code = scanStringContent()) {
+    int code = 0;
+    const RawValue value = scanStringContent(code);
+    if (value.kind == kFailed) {
         current_ = start;
         return fail(error, code);
     }
-    return arena().makeString(text_.get(), textSize_);
+    return value;
 }
 
 bool CJSONScanner::startsNumber(char16_t c) const {
@@ -411,18 +406,23 @@ RawValue CJSONScanner::parseNumber(platform::Error* error) {
     return value;
 }
 
-void CJSONScanner::reserveText(std::size_t more) {
-    if (textSize_ + more <= textCapacity_) return;
-    std::size_t capacity = textCapacity_ ? textCapacity_ * 2 : kInitialTextCapacity;
-    while (capacity < textSize_ + more) capacity *= 2;
-    auto text = std::make_unique<char16_t[]>(capacity);
-    if (textSize_) std::memcpy(text.get(), text_.get(), textSize_ * sizeof(char16_t));
-    text_ = std::move(text);
-    textCapacity_ = capacity;
-}
+RawValue CJSONScanner::scanStringContent(int& code) {
+    // The code units go straight to the end of the arena, behind room for the node's header;
+    // the node is committed once the closing quote is found.
+    detail::Arena& storage = arena();
+    constexpr std::size_t kHeaderBytes = sizeof(detail::StringNode);
+    constexpr std::size_t kInitialRoom = 64;
+    char* node = storage.extendTail(0, kHeaderBytes + kInitialRoom);
+    char16_t* out = reinterpret_cast<char16_t*>(node + kHeaderBytes);
+    char16_t* limit = reinterpret_cast<char16_t*>(node + storage.tailBytes());
+    auto makeRoom = [&](std::size_t units) {
+        if (static_cast<std::size_t>(limit - out) >= units) return;
+        const std::size_t used = static_cast<std::size_t>(reinterpret_cast<char*>(out) - node);
+        node = storage.extendTail(used, std::max(units * sizeof(char16_t), used)); // grows geometrically
+        out = reinterpret_cast<char16_t*>(node + used);
+        limit = reinterpret_cast<char16_t*>(node + storage.tailBytes());
+    };
 
-int CJSONScanner::scanStringContent() {
-    textSize_ = 0;
     const std::uint8_t* p = current_;
     for (;;) {
 #if defined(__SSE2__)
@@ -431,34 +431,51 @@ int CJSONScanner::scanStringContent() {
         const __m128i backslash = _mm_set1_epi8('\\');
         const __m128i zero = _mm_setzero_si128();
         while (end_ - p >= 16) {
-            reserveText(16);
+            makeRoom(16);
             const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
             const __m128i special =
                 _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(bytes, quote), _mm_cmpeq_epi8(bytes, backslash)), bytes);
             const int mask = _mm_movemask_epi8(special);
-            char16_t* out = text_.get() + textSize_;
             _mm_storeu_si128(reinterpret_cast<__m128i*>(out), _mm_unpacklo_epi8(bytes, zero));
             _mm_storeu_si128(reinterpret_cast<__m128i*>(out + 8), _mm_unpackhi_epi8(bytes, zero));
             if (mask == 0) {
-                textSize_ += 16;
+                out += 16;
                 p += 16;
                 continue;
             }
             const int plain = __builtin_ctz(static_cast<unsigned>(mask));
-            textSize_ += plain;
+            out += plain;
             p += plain;
             break;
         }
 #endif
-        if (p >= end_) return StringNotTerminated;
+        if (p >= end_) break;
         const std::uint8_t c = *p;
+        makeRoom(2);
         if (c == '"') {
             current_ = p + 1;
-            return 0;
+            RawValue value = scalar(Value::Kind::String);
+            const std::size_t units = static_cast<std::size_t>(out - reinterpret_cast<char16_t*>(node + kHeaderBytes));
+            value.size = static_cast<std::uint32_t>(units);
+            value.node = nullptr;
+            if (units) {
+                reinterpret_cast<detail::StringNode*>(node)->header.owner = &storage;
+                storage.commitTail(kHeaderBytes + units * sizeof(char16_t));
+                value.node = reinterpret_cast<const detail::NodeHeader*>(node);
+            }
+            return value;
+        }
+        if (c < 0x80 && c != '\\') {
+            *out++ = c;
+            ++p;
+            continue;
         }
         if (c == '\\') {
             ++p;
-            if (p >= end_) return StringUnknownEscape;
+            if (p >= end_) {
+                code = StringUnknownEscape;
+                return scalar(static_cast<Value::Kind>(kFailed));
+            }
             char16_t unit;
             switch (*p++) {
             case '"': unit = '"'; break;
@@ -472,39 +489,49 @@ int CJSONScanner::scanStringContent() {
             case 'u': {
                 unsigned value = 0;
                 for (int i = 0; i < 4; ++i) {
-                    if (p >= end_) return StringUnicodeEscape;
-                    const int digit = kHexDigitValues.values[*p++];
-                    if (digit < 0) return StringUnicodeEscape;
+                    const int digit = p < end_ ? kHexDigitValues.values[*p++] : -1;
+                    if (digit < 0) {
+                        code = StringUnicodeEscape;
+                        return scalar(static_cast<Value::Kind>(kFailed));
+                    }
                     value = (value << 4) | static_cast<unsigned>(digit);
                 }
                 unit = static_cast<char16_t>(value);
                 break;
             }
-            default: return StringUnknownEscape;
+            default: code = StringUnknownEscape; return scalar(static_cast<Value::Kind>(kFailed));
             }
-            reserveText(1);
-            text_[textSize_++] = unit;
+            *out++ = unit;
             continue;
         }
-        if (c < 0x80) {
-            reserveText(1);
-            text_[textSize_++] = c;
-            ++p;
+        // Two- and three-byte sequences inline; the rest through the full decoder.
+        if (c >= 0xC2 && c <= 0xDF && end_ - p >= 2 && (p[1] & 0xC0) == 0x80) {
+            *out++ = static_cast<char16_t>(((c & 0x1F) << 6) | (p[1] & 0x3F));
+            p += 2;
+            continue;
+        }
+        if (c >= 0xE1 && c <= 0xEC && end_ - p >= 3 && (p[1] & 0xC0) == 0x80 && (p[2] & 0xC0) == 0x80) {
+            *out++ = static_cast<char16_t>(((c & 0x0F) << 12) | ((p[1] & 0x3F) << 6) | (p[2] & 0x3F));
+            p += 3;
             continue;
         }
         char32_t codePoint;
         const int length = decodeUTF8(p, end_, codePoint);
-        if (length == 0) return StringInvalidUTF8;
-        reserveText(2);
+        if (length == 0) {
+            code = StringInvalidUTF8;
+            return scalar(static_cast<Value::Kind>(kFailed));
+        }
         if (codePoint >= 0x10000) {
             codePoint -= 0x10000;
-            text_[textSize_++] = static_cast<char16_t>(0xD800 + (codePoint >> 10));
-            text_[textSize_++] = static_cast<char16_t>(0xDC00 + (codePoint & 0x3FF));
+            *out++ = static_cast<char16_t>(0xD800 + (codePoint >> 10));
+            *out++ = static_cast<char16_t>(0xDC00 + (codePoint & 0x3FF));
         } else {
-            text_[textSize_++] = static_cast<char16_t>(codePoint);
+            *out++ = static_cast<char16_t>(codePoint);
         }
         p += length;
     }
+    code = StringNotTerminated;
+    return scalar(static_cast<Value::Kind>(kFailed));
 }
 
 } // namespace json

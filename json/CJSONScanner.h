@@ -98,25 +98,21 @@ private:
     // default ones: the same as parseNumber, without its checks.
     bool startsNumber(char16_t c) const;
     RawValue scanNumberQuickly();
-    // Scans string content after the opening quote into text_; returns 0 or an error code.
-    int scanStringContent();
+    // Scans string content after the opening quote; on failure sets the error code.
+    RawValue scanStringContent(int& code);
     RawValue restoreOnFailure(const std::uint8_t* start, const RawValue& value);
     RawValue fail(platform::Error* error, int code);
     RawValue failContainer(const std::uint8_t* start, std::size_t stackBase, platform::Error* error, int code);
     bool deliver(const RawValue& raw, Value* value);
     detail::Arena& arena();
-    void reserveText(std::size_t more);
 
     std::string converted_;
     bool textDecodingFailed_ {false};
     bool nestingTooDeep_ {false};
     detail::Arena* arena_ {nullptr};
-    // Scratch space of the parse: elements of the open containers, and the code units of the string
-    // being scanned. A thread keeps the last scanner's scratch for the next one.
+    // Scratch space of the parse: the elements of the open containers. A thread keeps the last
+    // scanner's scratch for the next one.
     std::vector<RawValue> stack_;
-    std::unique_ptr<char16_t[]> text_;
-    std::size_t textSize_ {0};
-    std::size_t textCapacity_ {0};
 };
 
 } // namespace json

@@ -237,6 +237,30 @@ TEST(CJSONDeserializer, StringsAcrossBlockBoundaries) {
     }
 }
 
+TEST(CJSONDeserializer, StringsAcrossStorageChunks) {
+    // A number array takes eight times its text in storage, so the storage sized from the text is
+    // nearly used up when the long strings behind it start, and they must move while being read.
+    std::string document = "[[";
+    for (int i = 0; i < 300000; ++i) document += "1,";
+    document += "1]";
+    std::vector<std::u16string> expected;
+    for (int length : {2000000, 100, 3000000}) {
+        std::u16string units;
+        document += ",\"";
+        for (int j = 0; j < length; ++j) {
+            document += j % 50 ? "a" : "\xC3\xA9\\n";
+            units += j % 50 ? u"a" : u"\u00e9\n";
+        }
+        document += "\"";
+        expected.push_back(std::move(units));
+    }
+    document += "]";
+    const Value v = parse(document);
+    ASSERT_EQ(v.size(), 4u);
+    EXPECT_EQ(v[0].size(), 300001u);
+    for (std::size_t i = 0; i < expected.size(); ++i) EXPECT_TRUE(v[i + 1].utf16() == expected[i]) << i;
+}
+
 TEST(CJSONDeserializer, NumbersAreDoublesReadByLongestPrefix) {
     struct Case {
         std::string_view input;
