@@ -109,11 +109,12 @@ private:
     {
         ++m_pos; // opening quote
         std::string out;
-        std::optional<gunichar2> pendingHighSurrogate;
+        // A high surrogate waiting for its low half; 0 when none (0 is no surrogate).
+        gunichar pendingHighSurrogate = 0;
         auto flushSurrogate = [&] {
             if (pendingHighSurrogate)
                 appendUTF8(out, 0xFFFD);
-            pendingHighSurrogate.reset();
+            pendingHighSurrogate = 0;
         };
         while (!atEnd()) {
             const char c = m_text[m_pos++];
@@ -143,8 +144,8 @@ private:
                     pendingHighSurrogate = unit;
                 } else if (unit >= 0xDC00 && unit < 0xE000) {
                     if (pendingHighSurrogate) {
-                        appendUTF8(out, 0x10000 + ((*pendingHighSurrogate - 0xD800) << 10) + (unit - 0xDC00));
-                        pendingHighSurrogate.reset();
+                        appendUTF8(out, 0x10000 + ((pendingHighSurrogate - 0xD800) << 10) + (unit - 0xDC00u));
+                        pendingHighSurrogate = 0;
                     } else {
                         appendUTF8(out, 0xFFFD);
                     }

@@ -168,7 +168,7 @@ void OrvexURLDownload::loadContentsOfURLAtString(std::string_view address, std::
     }
 
     m_activeConnection.reset();
-    m_activeConnection = platform::URLConnection::start(request, *this);
+    m_activeConnection = platform::URLConnection::start(std::move(request), *this);
     if (m_activeConnection) {
         m_data.emplace();
     } else {

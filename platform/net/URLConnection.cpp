@@ -6,14 +6,19 @@
 
 #include <libsoup/soup.h>
 
+#include <algorithm>
+#include <optional>
+#include <set>
 #include <utility>
+#include <vector>
 
 namespace platform {
 
 namespace {
 
-// Bytes asked of the body stream at a time.
-constexpr gsize kReadChunkSize = 64 * 1024;
+// Most bytes asked of the body stream at a time; a body of known length gets a buffer of its
+// length, so a small body costs one small buffer.
+constexpr gsize kMaximumReadChunkSize = 64 * 1024;
 
 struct GObjectUnref {
     void operator()(gpointer object) const { g_object_unref(object); }
@@ -46,6 +51,29 @@ std::string uriString(GUri* uri)
 
 } // namespace
 
+// Watches the time-outs of all running connections with a single run-loop timer, due at the
+// earliest moment one of them may time out, instead of a timer per transfer.
+class TimeoutWatchdog {
+public:
+    static TimeoutWatchdog& shared()
+    {
+        static auto* watchdog = new TimeoutWatchdog;
+        return *watchdog;
+    }
+
+    void add(const std::shared_ptr<URLConnection::State>& state);
+    void remove(URLConnection::State* state) { m_states.erase(state); }
+
+private:
+    void scheduleFor(RunLoop& loop, double due);
+    void fire(RunLoop& loop);
+
+    std::set<URLConnection::State*> m_states;
+    std::shared_ptr<Timer> m_timer;
+    RunLoop* m_timerLoop {nullptr};
+    double m_timerDue {0};
+};
+
 struct URLConnection::State : std::enable_shared_from_this<URLConnection::State> {
     URLConnection* owner {nullptr};
     URLConnectionDelegate* delegate {nullptr};
@@ -53,13 +81,14 @@ struct URLConnection::State : std::enable_shared_from_this<URLConnection::State>
     GObjectPtr<SoupMessage> message;
     GObjectPtr<GCancellable> cancellable;
     GObjectPtr<GInputStream> stream;
-    std::shared_ptr<Timer> timer;
     double timeout {0};
     double lastActivity {0};
     std::size_t maximumBodySize {0};
     std::size_t received {0};
+    std::unique_ptr<std::uint8_t[]> readBuffer;
+    gsize readBufferSize {0};
     std::string currentURL;
-    bool redirectPending {false};
+    gulong restartedHandler {0};
     bool ended {false};
 
     // The async callbacks hold the state through a heap copy of a strong reference.
@@ -74,21 +103,24 @@ struct URLConnection::State : std::enable_shared_from_this<URLConnection::State>
 
     void noteActivity() { lastActivity = loop->monotonicNow(); }
 
-    // Ends the transfer without a report. Safe to call more than once.
-    void end()
+    // Ends the transfer without a report. Safe to call more than once. A transfer that ran to its
+    // end is not aborted, so that its connection goes back to the pool for the next request.
+    void end(bool abort = true)
     {
         if (ended)
             return;
         ended = true;
         delegate = nullptr;
-        if (timer) {
-            timer->invalidate();
-            timer.reset();
+        if (timeout > 0)
+            TimeoutWatchdog::shared().remove(this);
+        if (restartedHandler) {
+            g_signal_handler_disconnect(message.get(), restartedHandler);
+            restartedHandler = 0;
         }
-        if (message)
-            g_signal_handlers_disconnect_by_data(message.get(), this);
-        if (cancellable)
+        if (abort && cancellable)
             g_cancellable_cancel(cancellable.get());
+        else
+            stream.reset();
     }
 
     void fail(const Error& error)
@@ -108,54 +140,79 @@ struct URLConnection::State : std::enable_shared_from_this<URLConnection::State>
             return;
         auto* target = delegate;
         auto* connection = owner;
-        end();
+        end(false);
         if (target && connection)
             target->didFinishLoading(*connection);
     }
 
-    void scheduleTimeout(double delay)
-    {
-        std::weak_ptr<State> weak = shared_from_this();
-        timer = loop->scheduleTimer(delay, false, [weak](Timer& fired) {
-            auto state = weak.lock();
-            if (!state || state->ended || state->timer.get() != &fired)
-                return;
-            const double idle = state->loop->monotonicNow() - state->lastActivity;
-            if (idle + 1e-9 >= state->timeout)
-                state->fail(makeURLError(URLErrorTimedOut, "The request timed out."));
-            else
-                state->scheduleTimeout(state->timeout - idle);
-        });
-    }
-
     void readNextChunk()
     {
-        g_input_stream_read_bytes_async(stream.get(), kReadChunkSize, G_PRIORITY_DEFAULT, cancellable.get(),
-                                        &State::didReadChunk, retainForCallback());
+        g_input_stream_read_async(stream.get(), readBuffer.get(), readBufferSize, G_PRIORITY_DEFAULT,
+                                  cancellable.get(), &State::didReadChunk, retainForCallback());
+    }
+
+    ~State()
+    {
+        if (!ended && timeout > 0)
+            TimeoutWatchdog::shared().remove(this);
     }
 
     static void didSend(GObject* source, GAsyncResult* result, gpointer data);
     static void didReadChunk(GObject* source, GAsyncResult* result, gpointer data);
-    static void gotHeaders(SoupMessage* message, gpointer data);
     static void restarted(SoupMessage* message, gpointer data);
 };
 
-void URLConnection::State::gotHeaders(SoupMessage* message, gpointer data)
+void TimeoutWatchdog::add(const std::shared_ptr<URLConnection::State>& state)
 {
-    auto* state = static_cast<State*>(data);
-    state->noteActivity();
-    const auto status = soup_message_get_status(message);
-    // 304 answers a revalidation by the cache; it is no redirect.
-    state->redirectPending = SOUP_STATUS_IS_REDIRECTION(status) && status != SOUP_STATUS_NOT_MODIFIED
-        && soup_message_headers_get_one(soup_message_get_response_headers(message), "Location");
+    m_states.insert(state.get());
+    scheduleFor(*state->loop, state->lastActivity + state->timeout);
+}
+
+void TimeoutWatchdog::scheduleFor(RunLoop& loop, double due)
+{
+    // A timer of a loop that has gone is no longer valid, so it is never used again.
+    if (m_timer && m_timer->isValid() && m_timerLoop == &loop && m_timerDue <= due)
+        return;
+    if (m_timer)
+        m_timer->invalidate();
+    m_timerLoop = &loop;
+    m_timerDue = due;
+    m_timer = loop.scheduleTimer(std::max(0.0, due - loop.monotonicNow()), false,
+                                 [this, &loop](Timer& fired) {
+                                     if (m_timer.get() == &fired)
+                                         fire(loop);
+                                 });
+}
+
+void TimeoutWatchdog::fire(RunLoop& loop)
+{
+    m_timer.reset();
+    const double now = loop.monotonicNow();
+    std::vector<std::shared_ptr<URLConnection::State>> expired;
+    std::optional<double> next;
+    for (auto* state : m_states) {
+        if (state->loop != &loop)
+            continue;
+        const double due = state->lastActivity + state->timeout;
+        if (due <= now + 1e-9)
+            expired.push_back(state->shared_from_this());
+        else
+            next = std::min(next.value_or(due), due);
+    }
+    if (next)
+        scheduleFor(loop, *next);
+    for (auto& state : expired)
+        state->fail(makeURLError(URLErrorTimedOut, "The request timed out."));
 }
 
 void URLConnection::State::restarted(SoupMessage* message, gpointer data)
 {
     auto* state = static_cast<State*>(data);
-    if (!state->redirectPending)
+    // A message restarts for a redirect with the redirect's answer still in place, and also for
+    // other reasons (authentication), which are not reported.
+    const auto status = soup_message_get_status(message);
+    if (!SOUP_STATUS_IS_REDIRECTION(status) || status == SOUP_STATUS_NOT_MODIFIED)
         return;
-    state->redirectPending = false;
     state->noteActivity();
     auto from = state->currentURL;
     state->currentURL = uriString(soup_message_get_uri(message));
@@ -188,8 +245,12 @@ void URLConnection::State::didSend(GObject* source, GAsyncResult* result, gpoint
     const char* value = nullptr;
     while (soup_message_headers_iter_next(&iter, &name, &value))
         headers.emplace_back(name, value);
-    state->currentURL = uriString(soup_message_get_uri(message));
     URLResponse response(state->currentURL, static_cast<int>(soup_message_get_status(message)), std::move(headers));
+    const auto length = response.expectedContentLength();
+    state->readBufferSize = length && *length > 0 && static_cast<std::uint64_t>(*length) < kMaximumReadChunkSize
+        ? static_cast<gsize>(*length)
+        : kMaximumReadChunkSize;
+    state->readBuffer.reset(new std::uint8_t[state->readBufferSize]);
     if (state->delegate && state->owner)
         state->delegate->didReceiveResponse(*state->owner, response);
     if (state->ended)
@@ -201,16 +262,16 @@ void URLConnection::State::didReadChunk(GObject* source, GAsyncResult* result, g
 {
     auto state = takeFromCallback(data);
     GError* rawError = nullptr;
-    GBytesPtr bytes(g_input_stream_read_bytes_finish(G_INPUT_STREAM(source), result, &rawError));
+    const gssize read = g_input_stream_read_finish(G_INPUT_STREAM(source), result, &rawError);
     GErrorPtr error(rawError);
     if (state->ended)
         return;
-    if (!bytes) {
+    if (read < 0) {
         state->fail(urlErrorFromGError(error.get()));
         return;
     }
-    gsize size = 0;
-    const auto* bytesData = static_cast<const std::uint8_t*>(g_bytes_get_data(bytes.get(), &size));
+    const auto size = static_cast<std::size_t>(read);
+    const std::uint8_t* bytesData = state->readBuffer.get();
     if (size == 0) {
         state->finish();
         return;
@@ -238,15 +299,15 @@ URLConnection::~URLConnection()
     cancel();
 }
 
-std::unique_ptr<URLConnection> URLConnection::start(const URLRequest& request, URLConnectionDelegate& delegate)
+std::unique_ptr<URLConnection> URLConnection::start(URLRequest request, URLConnectionDelegate& delegate)
 {
-    return start(request, delegate, URLSession::shared());
+    return start(std::move(request), delegate, URLSession::shared());
 }
 
-std::unique_ptr<URLConnection> URLConnection::start(const URLRequest& request, URLConnectionDelegate& delegate,
+std::unique_ptr<URLConnection> URLConnection::start(URLRequest requestToSend, URLConnectionDelegate& delegate,
                                                     URLSession& session)
 {
-    GUriPtr uri(g_uri_parse(request.url().c_str(), static_cast<GUriFlags>(SOUP_HTTP_URI_FLAGS), nullptr));
+    GUriPtr uri(g_uri_parse(requestToSend.url().c_str(), static_cast<GUriFlags>(SOUP_HTTP_URI_FLAGS), nullptr));
     if (!uri)
         return nullptr;
     const char* scheme = g_uri_get_scheme(uri.get());
@@ -256,7 +317,8 @@ std::unique_ptr<URLConnection> URLConnection::start(const URLRequest& request, U
     if (!host || !*host)
         return nullptr;
 
-    std::unique_ptr<URLConnection> connection(new URLConnection(request));
+    std::unique_ptr<URLConnection> connection(new URLConnection(std::move(requestToSend)));
+    const URLRequest& request = connection->m_request;
     auto state = std::make_shared<State>();
     connection->m_state = state;
     state->owner = connection.get();
@@ -264,7 +326,7 @@ std::unique_ptr<URLConnection> URLConnection::start(const URLRequest& request, U
     state->loop = &RunLoop::main();
     state->timeout = request.timeoutInterval();
     state->maximumBodySize = request.maximumBodySize();
-    state->currentURL = uriString(uri.get());
+    state->currentURL = request.url();
     state->cancellable.reset(g_cancellable_new());
     state->message.reset(soup_message_new_from_uri(request.httpMethod().c_str(), uri.get()));
 
@@ -283,12 +345,11 @@ std::unique_ptr<URLConnection> URLConnection::start(const URLRequest& request, U
         soup_message_headers_replace(requestHeaders, "Pragma", "no-cache");
     }
 
-    g_signal_connect(message, "got-headers", G_CALLBACK(&State::gotHeaders), state.get());
-    g_signal_connect(message, "restarted", G_CALLBACK(&State::restarted), state.get());
+    state->restartedHandler = g_signal_connect(message, "restarted", G_CALLBACK(&State::restarted), state.get());
 
     state->noteActivity();
     if (state->timeout > 0)
-        state->scheduleTimeout(state->timeout);
+        TimeoutWatchdog::shared().add(state);
     soup_session_send_async(session.soupSession(), message, G_PRIORITY_DEFAULT, state->cancellable.get(),
                             &State::didSend, state->retainForCallback());
     return connection;

@@ -42,8 +42,8 @@ class URLConnection {
 public:
     // Starts the transfer at once. None when the request cannot be sent at all (an address that is
     // not an absolute http or https address).
-    static std::unique_ptr<URLConnection> start(const URLRequest& request, URLConnectionDelegate& delegate);
-    static std::unique_ptr<URLConnection> start(const URLRequest& request, URLConnectionDelegate& delegate,
+    static std::unique_ptr<URLConnection> start(URLRequest request, URLConnectionDelegate& delegate);
+    static std::unique_ptr<URLConnection> start(URLRequest request, URLConnectionDelegate& delegate,
                                                 URLSession& session);
 
     ~URLConnection();

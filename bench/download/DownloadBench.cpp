@@ -1,0 +1,328 @@
+// Fetches small bodies from the local ad network through OrvexURLDownload and, in the same run,
+// through a bare libsoup session (and, to place any difference, through the platform's
+// URLConnection alone), and prints the ratio of the two and the resident memory before and after.
+//
+//   orvex_download_bench [benchmark flags]
+
+#include "ads/core/OrvexURLDownload.h"
+#include "platform/base/RunLoop.h"
+#include "platform/net/URLConnection.h"
+
+#include <benchmark/benchmark.h>
+#include <glib.h>
+#include <libsoup/soup.h>
+
+#include <algorithm>
+#include <chrono>
+#include <csignal>
+#include <ctime>
+#include <vector>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <sys/wait.h>
+#include <unistd.h>
+
+namespace {
+
+// Bodies fetched per benchmark iteration.
+constexpr int kFetchesPerIteration = 1000;
+// A path of the ad network that answers with a few bytes of text and no caching headers.
+constexpr const char* kSmallBodyPath = "/acquisition/bench";
+
+std::string gBaseURL;
+GPid gServer = 0;
+
+bool startAdnet()
+{
+    const char* argv[] = {ORVEX_ADNET_BINARY, "--port", "0", "--host", "127.0.0.1", nullptr};
+    gint out = -1;
+    GError* error = nullptr;
+    if (!g_spawn_async_with_pipes(nullptr, const_cast<char**>(argv), nullptr, G_SPAWN_DO_NOT_REAP_CHILD, nullptr,
+                                  nullptr, &gServer, nullptr, &out, nullptr, &error)) {
+        std::fprintf(stderr, "cannot start %s: %s\n", ORVEX_ADNET_BINARY, error->message);
+        g_error_free(error);
+        return false;
+    }
+    // The first line is "listening on http://HOST:PORT".
+    std::string line;
+    char c = 0;
+    while (read(out, &c, 1) == 1 && c != '\n')
+        line.push_back(c);
+    close(out);
+    constexpr std::string_view prefix = "listening on ";
+    if (line.rfind(prefix, 0) != 0) {
+        std::fprintf(stderr, "orvex-adnet did not start: '%s'\n", line.c_str());
+        return false;
+    }
+    gBaseURL = line.substr(prefix.size());
+    return true;
+}
+
+void stopAdnet()
+{
+    if (gServer > 0) {
+        kill(gServer, SIGTERM);
+        int status = 0;
+        waitpid(gServer, &status, 0);
+        g_spawn_close_pid(gServer);
+    }
+}
+
+long residentKilobytes()
+{
+    long pages = 0;
+    long resident = 0;
+    if (FILE* statm = std::fopen("/proc/self/statm", "r")) {
+        if (std::fscanf(statm, "%ld %ld", &pages, &resident) != 2)
+            resident = 0;
+        std::fclose(statm);
+    }
+    return resident * (sysconf(_SC_PAGESIZE) / 1024);
+}
+
+// Waits on the default context, as the app's run loop does.
+template<class Condition>
+void pumpUntil(Condition condition)
+{
+    while (!condition())
+        g_main_context_iteration(nullptr, TRUE);
+}
+
+class Collector : public orvex::OrvexURLDownloadDelegate {
+public:
+    void downloadDidSucceed(orvex::OrvexURLDownload& download)
+    {
+        bytes += download.data()->size();
+        download.cancel();
+        done = true;
+    }
+    void downloadDidFail(orvex::OrvexURLDownload& download)
+    {
+        ++failures;
+        download.cancel();
+        done = true;
+    }
+    bool done {false};
+    std::size_t bytes {0};
+    int failures {0};
+};
+
+void fetchThroughOrvexURLDownload(const std::string& url, Collector& collector)
+{
+    collector.done = false;
+    auto download = orvex::OrvexURLDownload::create();
+    download->setSuccessSelector(&Collector::downloadDidSucceed);
+    download->setFailureSelector(&Collector::downloadDidFail);
+    download->setDelegate(&collector);
+    download->loadContentsOfURLAtString(url);
+    pumpUntil([&] { return collector.done; });
+}
+
+class ConnectionCollector : public platform::URLConnectionDelegate {
+public:
+    void didReceiveData(platform::URLConnection&, std::span<const std::uint8_t> data) override { bytes += data.size(); }
+    void didFinishLoading(platform::URLConnection&) override { done = true; }
+    void didFailWithError(platform::URLConnection&, const platform::Error&) override
+    {
+        ++failures;
+        done = true;
+    }
+    bool done {false};
+    std::size_t bytes {0};
+    int failures {0};
+};
+
+void fetchThroughURLConnection(const std::string& url, ConnectionCollector& collector)
+{
+    collector.done = false;
+    platform::URLRequest request(url);
+    request.setValueForHTTPHeaderField(orvex::OrvexURLDownload::userAgent(), "USER-AGENT");
+    auto connection = platform::URLConnection::start(std::move(request), collector);
+    pumpUntil([&] { return collector.done; });
+}
+
+struct BareFetch {
+    SoupSession* session {nullptr};
+    GInputStream* stream {nullptr};
+    bool done {false};
+    std::size_t bytes {0};
+    int failures {0};
+};
+
+void readBare(BareFetch* fetch)
+{
+    g_input_stream_read_bytes_async(
+        fetch->stream, 64 * 1024, G_PRIORITY_DEFAULT, nullptr,
+        [](GObject* source, GAsyncResult* result, gpointer data) {
+            auto* f = static_cast<BareFetch*>(data);
+            GBytes* bytes = g_input_stream_read_bytes_finish(G_INPUT_STREAM(source), result, nullptr);
+            const gsize size = bytes ? g_bytes_get_size(bytes) : 0;
+            if (bytes)
+                g_bytes_unref(bytes);
+            if (size == 0) {
+                f->failures += bytes ? 0 : 1;
+                g_object_unref(f->stream);
+                f->stream = nullptr;
+                f->done = true;
+                return;
+            }
+            f->bytes += size;
+            readBare(f);
+        },
+        fetch);
+}
+
+void fetchThroughBareSession(SoupSession* session, const std::string& url, BareFetch& fetch)
+{
+    fetch.done = false;
+    SoupMessage* message = soup_message_new("GET", url.c_str());
+    auto* headers = soup_message_get_request_headers(message);
+    // The same request headers as the client sends, so both put the same bytes on the wire.
+    soup_message_headers_replace(headers, "USER-AGENT", orvex::OrvexURLDownload::userAgent().c_str());
+    soup_message_headers_replace(headers, "X-ORVEX-ISU", "0123456789abcdef0123456789abcdef0123456789abcdef0123456789abcdef");
+    soup_session_send_async(
+        session, message, G_PRIORITY_DEFAULT, nullptr,
+        [](GObject* source, GAsyncResult* result, gpointer data) {
+            auto* f = static_cast<BareFetch*>(data);
+            f->stream = soup_session_send_finish(SOUP_SESSION(source), result, nullptr);
+            if (!f->stream) {
+                ++f->failures;
+                f->done = true;
+                return;
+            }
+            readBare(f);
+        },
+        &fetch);
+    pumpUntil([&] { return fetch.done; });
+    g_object_unref(message);
+}
+
+void BM_OrvexURLDownload(benchmark::State& state)
+{
+    const std::string url = gBaseURL + kSmallBodyPath;
+    Collector collector;
+    for (auto _ : state) {
+        for (int i = 0; i < kFetchesPerIteration; ++i)
+            fetchThroughOrvexURLDownload(url, collector);
+    }
+    if (collector.failures)
+        state.SkipWithError("downloads failed");
+    state.SetItemsProcessed(state.iterations() * kFetchesPerIteration);
+    state.counters["bytes"] = static_cast<double>(collector.bytes);
+}
+
+void BM_BareSoupSession(benchmark::State& state)
+{
+    const std::string url = gBaseURL + kSmallBodyPath;
+    SoupSession* session = soup_session_new();
+    BareFetch fetch;
+    for (auto _ : state) {
+        for (int i = 0; i < kFetchesPerIteration; ++i)
+            fetchThroughBareSession(session, url, fetch);
+    }
+    if (fetch.failures)
+        state.SkipWithError("fetches failed");
+    state.SetItemsProcessed(state.iterations() * kFetchesPerIteration);
+    state.counters["bytes"] = static_cast<double>(fetch.bytes);
+    g_object_unref(session);
+}
+
+BENCHMARK(BM_OrvexURLDownload)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(2.0);
+BENCHMARK(BM_BareSoupSession)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(2.0);
+
+// Rounds of the comparison: each round times 1,000 fetches each way, one after the other, so that
+// the load of the machine falls on all alike; the ratio is the median of the rounds' ratios.
+constexpr int kRounds = 11;
+
+struct RoundTime {
+    double real {0};
+    double cpu {0};
+};
+
+template<class Work>
+RoundTime timeRound(Work work)
+{
+    const auto realStart = std::chrono::steady_clock::now();
+    const std::clock_t cpuStart = std::clock();
+    work();
+    return {std::chrono::duration<double>(std::chrono::steady_clock::now() - realStart).count(),
+            static_cast<double>(std::clock() - cpuStart) / CLOCKS_PER_SEC};
+}
+
+double median(std::vector<double> values)
+{
+    std::sort(values.begin(), values.end());
+    return values[values.size() / 2];
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    // A cache directory of the run's own, so earlier runs do not answer for the network.
+    char* cache = g_dir_make_tmp("orvex-download-bench-XXXXXX", nullptr);
+    g_setenv("XDG_CACHE_HOME", cache, TRUE);
+    if (!startAdnet())
+        return 1;
+
+    benchmark::Initialize(&argc, argv);
+    // Warm both paths up (connections, the cache index, allocator pools) before measuring memory.
+    {
+        Collector collector;
+        for (int i = 0; i < kFetchesPerIteration; ++i)
+            fetchThroughOrvexURLDownload(gBaseURL + kSmallBodyPath, collector);
+        platform::RunLoop::main().runUntil([] { return true; }, std::chrono::milliseconds(0));
+    }
+    const long before = residentKilobytes();
+    benchmark::RunSpecifiedBenchmarks();
+
+    const std::string url = gBaseURL + kSmallBodyPath;
+    SoupSession* bareSession = soup_session_new();
+    std::vector<double> oursReal, bareReal, connectionReal, oursCPU, bareCPU, realRatio, cpuRatio;
+    Collector collector;
+    ConnectionCollector connectionCollector;
+    BareFetch fetch;
+    for (int round = 0; round < kRounds; ++round) {
+        const auto ours = timeRound([&] {
+            for (int i = 0; i < kFetchesPerIteration; ++i)
+                fetchThroughOrvexURLDownload(url, collector);
+        });
+        const auto bare = timeRound([&] {
+            for (int i = 0; i < kFetchesPerIteration; ++i)
+                fetchThroughBareSession(bareSession, url, fetch);
+        });
+        const auto connection = timeRound([&] {
+            for (int i = 0; i < kFetchesPerIteration; ++i)
+                fetchThroughURLConnection(url, connectionCollector);
+        });
+        oursReal.push_back(ours.real);
+        oursCPU.push_back(ours.cpu);
+        bareReal.push_back(bare.real);
+        bareCPU.push_back(bare.cpu);
+        connectionReal.push_back(connection.real);
+        realRatio.push_back(ours.real / bare.real);
+        cpuRatio.push_back(ours.cpu / bare.cpu);
+    }
+    g_object_unref(bareSession);
+    const long after = residentKilobytes();
+    benchmark::Shutdown();
+    stopAdnet();
+
+    std::printf("\n%d fetches, median of %d interleaved rounds:\n", kFetchesPerIteration, kRounds);
+    std::printf("  OrvexURLDownload  %7.1f ms real, %7.1f ms CPU\n", median(oursReal) * 1e3, median(oursCPU) * 1e3);
+    std::printf("  bare libsoup      %7.1f ms real, %7.1f ms CPU\n", median(bareReal) * 1e3, median(bareCPU) * 1e3);
+    std::printf("  URLConnection     %7.1f ms real\n", median(connectionReal) * 1e3);
+    std::printf("  ratio (ours / bare): %.3f real, %.3f CPU (limit 1.1)\n", median(realRatio), median(cpuRatio));
+    std::printf("resident memory: %ld KiB before the measured runs, %ld KiB after (%+ld KiB)\n", before, after,
+                after - before);
+    if (collector.failures || fetch.failures || connectionCollector.failures) {
+        std::printf("failures: %d through OrvexURLDownload, %d bare, %d through URLConnection\n", collector.failures,
+                    fetch.failures, connectionCollector.failures);
+        return 1;
+    }
+    const std::string remove = std::string("rm -rf '") + cache + "'";
+    [[maybe_unused]] int removed = std::system(remove.c_str());
+    g_free(cache);
+    return 0;
+}
