@@ -17,9 +17,9 @@ constexpr auto kEscapes = [] {
     struct Table {
         char escape[128];
     } table {};
-    table.escape['\\'] = '\\';
-    table.escape['"'] = '"';
-    table.escape['/'] = '/';
+    table.escape[static_cast<unsigned char>('\\')] = '\\';
+    table.escape[static_cast<unsigned char>('"')] = '"';
+    table.escape[static_cast<unsigned char>('/')] = '/';
     table.escape[0x08] = 'b';
     table.escape[0x0C] = 'f';
     table.escape[0x0A] = 'n';

@@ -114,7 +114,9 @@ int main(int argc, char** argv) {
             {"simdjson", simdjsonParser(document.text)}, {"nlohmann", nlohmannParse}, {"jsoncpp", jsonCppParse},
             {"json-c", jsonCParse},        {"jansson", janssonParse},
         };
-        for (const auto& [name, parse] : parsers) {
+        for (const auto& entry : parsers) {
+            const char* name = entry.first;
+            const Parser parse = entry.second;
             if (!parse(document.text)) {
                 std::fprintf(stderr, "bench: %s cannot parse %s\n", name, document.name.c_str());
                 return 1;
