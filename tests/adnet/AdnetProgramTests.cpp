@@ -103,6 +103,7 @@ TEST(AdnetProgram, StopsCleanlyOnInterruptAndTerminate)
         while (server.requestsTo("/ad_source.php").size() < 2)
             std::this_thread::yield();
         server.signal(number);
+        // stop() sends SIGTERM on top: a second signal during shutdown must not kill it either.
         EXPECT_EQ(server.stop(), 0) << "signal " << number;
     }
 }

@@ -97,11 +97,11 @@ int main(int argc, char** argv)
     std::printf("listening on %s\n", server.listeningURL().c_str());
     std::fflush(stdout);
 
-    guint interrupt = g_unix_signal_add(SIGINT, quitLoop, nullptr);
-    guint terminate = g_unix_signal_add(SIGTERM, quitLoop, nullptr);
+    // The handlers stay until the process ends: removing them would bring back the default action,
+    // and a second signal during shutdown would then kill the process instead of being ignored.
+    g_unix_signal_add(SIGINT, quitLoop, nullptr);
+    g_unix_signal_add(SIGTERM, quitLoop, nullptr);
     loop.run();
-    g_source_remove(interrupt);
-    g_source_remove(terminate);
     server.shutdown();
     return 0;
 }
