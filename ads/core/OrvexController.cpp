@@ -6,10 +6,13 @@
 #include "ads/core/OrvexDelegate.h"
 #include "ads/core/OrvexView.h"
 #include "json/Value.h"
+#include "platform/animation/ViewAnimation.h"
 #include "platform/base/Log.h"
 #include "platform/base/RunLoop.h"
 #include "platform/base/URL.h"
 #include "platform/ui/Application.h"
+
+#include <any>
 
 namespace orvex {
 
@@ -137,14 +140,21 @@ void OrvexController::adDidLoad(OrvexAd& ad)
 void OrvexController::flipToNewAdView(const std::shared_ptr<platform::View>& newView,
                                       const std::shared_ptr<platform::View>& outgoing)
 {
+    using platform::ViewAnimation;
+    // The outgoing view is the animation's context: it lives until the flip has ended.
+    ViewAnimation::beginAnimations(std::string(kNewAdAnimationID), std::any(outgoing));
+    ViewAnimation::setAnimationDuration(kNewAdFlipDuration);
+    ViewAnimation::setAnimationTransition(platform::ViewAnimationTransition::FlipFromRight, *m_view, true);
+    ViewAnimation::setAnimationDelegate(weak_from_this());
+    ViewAnimation::setAnimationDidStopHandler([this](const std::string& animationID, bool finished,
+                                                     const std::any& context) {
+        const auto* view = std::any_cast<std::shared_ptr<platform::View>>(&context);
+        newAdAnimationDidStopWithAnimationID(animationID, finished, view ? *view : nullptr);
+    });
     m_view->addSubview(newView);
     if (outgoing)
         outgoing->removeFromSuperview();
-    // The outgoing view is the animation's context: it lives until the flip has ended.
-    platform::RunLoop::main().performAfterDelay(kNewAdFlipDuration, [weak = weak_from_this(), outgoing] {
-        if (auto controller = weak.lock())
-            controller->newAdAnimationDidStopWithAnimationID(kNewAdAnimationID, true, outgoing);
-    });
+    ViewAnimation::commitAnimations();
 }
 
 void OrvexController::newAdAnimationDidStopWithAnimationID(std::string_view, bool,

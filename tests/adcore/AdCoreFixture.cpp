@@ -108,6 +108,16 @@ std::shared_ptr<platform::View> AdCoreTest::liveView(orvex::OrvexView& banner)
     return live;
 }
 
+std::size_t AdCoreTest::adViewCount(orvex::OrvexView& banner)
+{
+    std::size_t count = 0;
+    for (const auto& subview : banner.subviews()) {
+        if (std::dynamic_pointer_cast<orvex::OrvexSingleAdView>(subview))
+            ++count;
+    }
+    return count;
+}
+
 std::shared_ptr<orvex::OrvexAd> AdCoreTest::loadAd(TestHost& host, AdRecorder& recorder)
 {
     auto ad = orvex::OrvexAd::initWithAdFormat(0);

@@ -171,6 +171,8 @@ protected:
         return *static_cast<orvex::OrvexViewInternal&>(banner).controller();
     }
     static std::shared_ptr<platform::View> liveView(orvex::OrvexView& banner);
+    // The ad views among the banner's subviews (a flip adds a picture of the outgoing one for a while).
+    static std::size_t adViewCount(orvex::OrvexView& banner);
 
     // An ad on its own, requested and waited for.
     std::shared_ptr<orvex::OrvexAd> loadAd(TestHost& host, AdRecorder& recorder);

@@ -124,14 +124,17 @@ TEST_F(ControllerTest, FreshAdsAreThrottledToOneInThirtySecondsAndFlippedIn)
     auto live = std::dynamic_pointer_cast<orvex::OrvexSingleAdView>(liveView(*banner));
     ASSERT_TRUE(live);
     EXPECT_EQ(live->ad(), freshAd);
-    EXPECT_EQ(banner->subviews().size(), 1u);
+    EXPECT_EQ(adViewCount(*banner), 1u);
     ASSERT_FALSE(firstView.expired());
     EXPECT_EQ(firstView.lock()->tag(), OrvexController::kOutgoingAdViewTag);
     EXPECT_FALSE(firstView.lock()->superview());
     EXPECT_EQ(firstAd->delegate(), nullptr);
     firstAd.reset();
-    loop->advanceBy(OrvexController::kNewAdFlipDuration);
+    loop->advanceBy(OrvexController::kNewAdFlipDuration - 0.01);
+    EXPECT_FALSE(firstView.expired());
+    loop->advanceBy(0.01);
     EXPECT_TRUE(firstView.expired());
+    EXPECT_EQ(banner->subviews().size(), 1u);
     EXPECT_EQ(host.received, 1);
 
     // 10 s after the let-through request: throttled. 31 s after it: let through.
@@ -178,7 +181,7 @@ TEST_F(ControllerTest, FailedFreshAdLeavesTheBannerAndTheHostUntouched)
     settle();
     EXPECT_EQ(controller.currentlyDisplayedAd(), shownAd);
     EXPECT_EQ(liveView(*banner), shownView);
-    EXPECT_EQ(banner->subviews().size(), 1u);
+    EXPECT_EQ(adViewCount(*banner), 1u);
     EXPECT_EQ(host.received, 1);
     EXPECT_EQ(host.failed, 0);
 }
@@ -221,7 +224,7 @@ TEST_F(ControllerTest, ReplacedLoadingAdIsDroppedAndNeverHeard)
     // Let the slow answer come in: nobody is left to take it.
     loop->runUntil([] { return false; }, std::chrono::milliseconds(1500));
     EXPECT_EQ(controller.currentlyDisplayedAd(), fresh);
-    EXPECT_EQ(banner->subviews().size(), 1u);
+    EXPECT_EQ(adViewCount(*banner), 1u);
     EXPECT_EQ(host.received, 1);
 }
 

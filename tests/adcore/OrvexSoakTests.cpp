@@ -36,7 +36,7 @@ TEST_F(AdCoreTest, BannerSurvivesThousandsOfRefreshesWithFailures)
             ++failed;
         else
             ++swapped;
-        ASSERT_EQ(banner->subviews().size(), 1u) << "refresh " << i;
+        ASSERT_EQ(adViewCount(*banner), 1u) << "refresh " << i;
     }
     loop->advanceBy(kRefreshInterval);
     EXPECT_EQ(failed, kRefreshes / kFailureEvery);
