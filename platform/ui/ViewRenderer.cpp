@@ -88,12 +88,37 @@ std::shared_ptr<const Image> ViewRenderer::snapshot(View& view)
     return imageContext.takeImage();
 }
 
+Rect ViewRenderer::paintedExtent(const View& view, const LayerValues& values)
+{
+    // A view paints within its bounds; its subviews may reach further unless it clips them.
+    Rect extent = values.bounds;
+    if (values.masksToBounds)
+        return extent;
+    for (auto& subview : view.subviews()) {
+        auto subviewValues = subview->layer().presentationValues();
+        if (subviewValues.hidden)
+            continue;
+        auto transform = subviewValues.transformToSuperlayer();
+        if (!transform.isInvertible())
+            continue;
+        extent = extent.unionWith(transform.apply(paintedExtent(*subview, subviewValues)));
+    }
+    return extent;
+}
+
 void ViewRenderer::renderContent(View& view, const LayerValues& values, double alpha)
 {
     cairo_t* cr = m_context.cairo();
     bool group = alpha < 1;
-    if (group)
+    if (group) {
+        // The group's surface need only cover what the view and its subviews can paint, not the
+        // whole target; a full-screen group per faded view would cost more than the drawing.
+        cairo_save(cr);
+        auto extent = paintedExtent(view, values);
+        cairo_rectangle(cr, extent.origin.x, extent.origin.y, extent.size.width, extent.size.height);
+        cairo_clip(cr);
         cairo_push_group(cr);
+    }
     if (values.masksToBounds) {
         cairo_rectangle(cr, values.bounds.origin.x, values.bounds.origin.y, values.bounds.size.width,
                         values.bounds.size.height);
@@ -122,14 +147,17 @@ void ViewRenderer::renderContent(View& view, const LayerValues& values, double a
         cairo_restore(cr);
     }
 
-    // Drawing may change the tree (rarely); walk a copy.
-    auto subviews = view.subviews();
-    for (auto& subview : subviews)
+    // Drawing may change the tree (rarely): index the live list and hold each subview while it
+    // draws, which costs no copy of the list every frame.
+    for (std::size_t i = 0; i < view.subviews().size(); ++i) {
+        auto subview = view.subviews()[i];
         render(*subview);
+    }
 
     if (group) {
         cairo_pop_group_to_source(cr);
         cairo_paint_with_alpha(cr, alpha);
+        cairo_restore(cr);
     }
 }
 

@@ -43,6 +43,8 @@ public:
 
 private:
     void renderContent(View& view, const LayerValues& values, double alpha);
+    // The area, in the view's bounds coordinates, that the view and its subviews can paint.
+    static Rect paintedExtent(const View& view, const LayerValues& values);
 
     GraphicsContext& m_context;
     Plane m_plane;
