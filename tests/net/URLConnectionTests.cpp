@@ -243,6 +243,19 @@ TEST_F(URLConnectionTest, CacheAnswersFreshResponsesUnlessTheRequestIgnoresIt)
     g_autofree char* directory = g_dir_make_tmp("orvex-http-cache-XXXXXX", nullptr);
     ASSERT_TRUE(directory);
     URLSession cachingSession {std::string(directory)};
+    auto fetchPath = [&](const std::string& path) {
+        RecordingDelegate delegate;
+        auto connection = URLConnection::start(URLRequest(server.url(path)), delegate, cachingSession);
+        EXPECT_TRUE(runUntilEnded(delegate));
+        return delegate.body;
+    };
+    // An answer with neither a lifetime nor a validator could never be reused: nothing is written.
+    EXPECT_EQ(fetchPath("/body"), "hello body");
+    EXPECT_EQ(fetchPath("/body"), "hello body");
+    settle();
+    EXPECT_EQ(server.requestCount("/body"), 2);
+    EXPECT_FALSE(directoryHasEntries(directory));
+
     auto fetch = [&](URLRequest::CachePolicy policy) {
         URLRequest request(server.url("/cacheable"));
         request.setCachePolicy(policy);
