@@ -95,6 +95,9 @@ void OrvexSingleAdView::animationDidStop(platform::Animation&, bool)
 
 void OrvexSingleAdView::addSpinner(platform::Timer& timer)
 {
+    // A second click before the restore must not leave the first spinner behind for good.
+    if (auto previous = m_spinner.lock())
+        previous->removeFromSuperview();
     auto spinner = std::make_shared<platform::ActivityIndicatorView>(spinnerStyleFromAd(m_ad.get()));
     m_spinner = spinner;
     if (const auto* centre = std::any_cast<platform::Point>(&timer.userInfo()))

@@ -182,6 +182,25 @@ TEST_F(ClickFeedback, ASubclassMaySupplyItsOwnPulse)
     });
 }
 
+TEST_F(ClickFeedback, ASecondClickBeforeTheRestoreLeavesOneSpinner)
+{
+    auto spinners = [&] {
+        return std::count_if(banner->subviews().begin(), banner->subviews().end(), [](const auto& view) {
+            return dynamic_cast<platform::ActivityIndicatorView*>(view.get()) != nullptr;
+        });
+    };
+    banner->animateForClick();
+    runTo(1);
+    ASSERT_EQ(spinners(), 1);
+    banner->animateForClick();
+    runTo(1.81);
+    EXPECT_EQ(spinners(), 1);
+    banner->restoreAdAfterClickAnimation();
+    runTo(2.2);
+    EXPECT_EQ(spinners(), 0);
+    EXPECT_FALSE(showsFeedback());
+}
+
 TEST_F(ClickFeedback, ABannerDestroyedMidwayLeavesNoTimerBehind)
 {
     banner->animateForClick();
