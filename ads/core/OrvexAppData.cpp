@@ -4,27 +4,26 @@
 #include "platform/base/Files.h"
 
 #include <gio/gio.h>
-
 #include <memory>
 
 namespace orvex {
 
 namespace {
 
-struct KeyFileFree {
-    void operator()(GKeyFile* file) const { g_key_file_free(file); }
-};
+    struct KeyFileFree {
+        void operator()(GKeyFile* file) const { g_key_file_free(file); }
+    };
 
-std::optional<std::string> takeText(char* text)
-{
-    if (!text)
-        return std::nullopt;
-    std::string result = text;
-    g_free(text);
-    if (result.empty())
-        return std::nullopt;
-    return result;
-}
+    std::optional<std::string> takeText(char* text)
+    {
+        if (!text)
+            return std::nullopt;
+        std::string result = text;
+        g_free(text);
+        if (result.empty())
+            return std::nullopt;
+        return result;
+    }
 
 } // namespace
 
@@ -42,7 +41,7 @@ std::optional<std::string> OrvexAppData::hostApplicationId()
 
 std::vector<std::string> OrvexAppData::dataDirectories()
 {
-    std::vector<std::string> directories {g_get_user_data_dir()};
+    std::vector<std::string> directories { g_get_user_data_dir() };
     for (const char* const* system = g_get_system_data_dirs(); system && *system; ++system)
         directories.emplace_back(*system);
     return directories;
@@ -69,8 +68,8 @@ OrvexAppData::OrvexAppData(std::optional<std::string> applicationId, const std::
             continue;
         m_bundleName = takeText(
             g_key_file_get_string(file.get(), G_KEY_FILE_DESKTOP_GROUP, G_KEY_FILE_DESKTOP_KEY_NAME, nullptr));
-        m_bundleDisplayName = takeText(g_key_file_get_locale_string(file.get(), G_KEY_FILE_DESKTOP_GROUP,
-                                                                    G_KEY_FILE_DESKTOP_KEY_NAME, nullptr, nullptr));
+        m_bundleDisplayName = takeText(g_key_file_get_locale_string(
+            file.get(), G_KEY_FILE_DESKTOP_GROUP, G_KEY_FILE_DESKTOP_KEY_NAME, nullptr, nullptr));
         break;
     }
 }

@@ -9,9 +9,9 @@
 namespace orvex {
 
 OrvexLocalizer::OrvexLocalizer()
-    : OrvexLocalizer(platform::joinPath(platform::joinPath(platform::documentsDirectory(), kCacheSubdirectory),
-                                        kOrvexBuildDate),
-                     preferredLanguageFrom(platform::UserDefaults::standardUserDefaults()))
+    : OrvexLocalizer(
+        platform::joinPath(platform::joinPath(platform::documentsDirectory(), kCacheSubdirectory), kOrvexBuildDate),
+        preferredLanguageFrom(platform::UserDefaults::standardUserDefaults()))
 {
 }
 
@@ -45,8 +45,8 @@ std::string OrvexLocalizer::stringsURLForLanguage(std::string_view language)
 {
     // Text that cannot be written in ASCII has no escaped form; it stands as a missing object.
     const auto escaped = platform::URL::addingPercentEscapes(language, platform::URL::Encoding::ASCII);
-    return OrvexServerSettings::mediaServerBaseURL() + std::string(kStringTablesPath) + std::string(kOrvexBuildDate) + "/"
-        + escaped.value_or("(null)") + ".strings";
+    return OrvexServerSettings::mediaServerBaseURL() + std::string(kStringTablesPath) + std::string(kOrvexBuildDate)
+        + "/" + escaped.value_or("(null)") + ".strings";
 }
 
 void OrvexLocalizer::downloadResourcesIfNecessary()
@@ -66,7 +66,7 @@ void OrvexLocalizer::downloadDidSucceed(OrvexURLDownload& download)
 {
     const auto& data = download.data();
     platform::writeFileAtomically(stringsPathForLanguage(download.identifier()),
-                                  data ? std::span<const std::uint8_t>(*data) : std::span<const std::uint8_t>());
+        data ? std::span<const std::uint8_t>(*data) : std::span<const std::uint8_t>());
     endDownload(download);
 }
 

@@ -10,7 +10,7 @@ namespace orvex {
 
 OrvexLocationManager::OrvexLocationManager()
     : OrvexLocationManager(platform::joinPath(platform::documentsDirectory(), kCacheSubdirectory),
-                           platform::LocationManager::defaultSource())
+        platform::LocationManager::defaultSource())
 {
 }
 
@@ -77,9 +77,8 @@ void OrvexLocationManager::writeLocationStringToCache()
     m_lastUpdated = platform::Date(now);
 }
 
-void OrvexLocationManager::didUpdateToLocation(platform::LocationManager& manager,
-                                               const platform::Location& newLocation,
-                                               const std::optional<platform::Location>&)
+void OrvexLocationManager::didUpdateToLocation(
+    platform::LocationManager& manager, const platform::Location& newLocation, const std::optional<platform::Location>&)
 {
     if (std::fabs(newLocation.latitude) <= kOriginTolerance && std::fabs(newLocation.longitude) <= kOriginTolerance)
         return;

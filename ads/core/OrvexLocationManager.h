@@ -59,12 +59,12 @@ private:
     ~OrvexLocationManager() override = default;
 
     void didUpdateToLocation(platform::LocationManager& manager, const platform::Location& newLocation,
-                             const std::optional<platform::Location>& oldLocation) override;
+        const std::optional<platform::Location>& oldLocation) override;
     void didFailWithError(platform::LocationManager& manager, const platform::Error& error) override;
 
     std::string m_cachePath;
     std::unique_ptr<platform::LocationManager> m_systemLocationManager;
-    bool m_canceledByUser {false}; // never cleared while the process runs
+    bool m_canceledByUser { false }; // never cleared while the process runs
     std::optional<platform::Date> m_lastUpdated;
     std::optional<std::string> m_locationString;
 };

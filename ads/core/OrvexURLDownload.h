@@ -20,10 +20,10 @@ inline constexpr std::string_view kOrvexURLDownloadErrorDomain = "kOrvexURLDownl
 
 // Error codes of kOrvexURLDownloadErrorDomain.
 enum OrvexURLDownloadError : int {
-    OrvexURLDownloadErrorBadAddress = -1,   // the address text is not an address
+    OrvexURLDownloadErrorBadAddress = -1, // the address text is not an address
     OrvexURLDownloadErrorNoConnection = -2, // no connection could be made for the request
-    OrvexURLDownloadErrorHTTPStatus = -3,   // the server answered with a status of 400 or more
-    OrvexURLDownloadErrorConnection = -4,   // the transfer failed (network, time-out, oversized body)
+    OrvexURLDownloadErrorHTTPStatus = -3, // the server answered with a status of 400 or more
+    OrvexURLDownloadErrorConnection = -4, // the transfer failed (network, time-out, oversized body)
 };
 
 class OrvexURLDownload;
@@ -86,13 +86,11 @@ public:
 
     Selector successSelector() const { return m_successSelector; }
     Selector failureSelector() const { return m_failureSelector; }
-    template<class D>
-    void setSuccessSelector(void (D::*selector)(OrvexURLDownload&))
+    template <class D> void setSuccessSelector(void (D::*selector)(OrvexURLDownload&))
     {
         m_successSelector = static_cast<Selector>(selector);
     }
-    template<class D>
-    void setFailureSelector(void (D::*selector)(OrvexURLDownload&))
+    template <class D> void setFailureSelector(void (D::*selector)(OrvexURLDownload&))
     {
         m_failureSelector = static_cast<Selector>(selector);
     }
@@ -132,9 +130,9 @@ private:
     mutable std::mutex m_propertyLock; // identifier and targetURL may be read from any thread
     std::string m_identifier;
     std::string m_targetURL;
-    OrvexURLDownloadDelegate* m_delegate {nullptr};
-    Selector m_successSelector {nullptr};
-    Selector m_failureSelector {nullptr};
+    OrvexURLDownloadDelegate* m_delegate { nullptr };
+    Selector m_successSelector { nullptr };
+    Selector m_failureSelector { nullptr };
     std::optional<platform::Data> m_data;
     std::unique_ptr<platform::URLConnection> m_activeConnection;
     std::optional<platform::Error> m_error;

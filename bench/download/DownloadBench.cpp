@@ -8,20 +8,19 @@
 #include "platform/base/RunLoop.h"
 #include "platform/net/URLConnection.h"
 
-#include <benchmark/benchmark.h>
-#include <glib.h>
-#include <libsoup/soup.h>
-
 #include <algorithm>
+#include <benchmark/benchmark.h>
 #include <chrono>
 #include <csignal>
-#include <ctime>
-#include <vector>
 #include <cstdio>
 #include <cstdlib>
+#include <ctime>
+#include <glib.h>
+#include <libsoup/soup.h>
 #include <string>
 #include <sys/wait.h>
 #include <unistd.h>
+#include <vector>
 
 namespace {
 
@@ -35,11 +34,11 @@ GPid gServer = 0;
 
 bool startAdnet()
 {
-    const char* argv[] = {ORVEX_ADNET_BINARY, "--port", "0", "--host", "127.0.0.1", nullptr};
+    const char* argv[] = { ORVEX_ADNET_BINARY, "--port", "0", "--host", "127.0.0.1", nullptr };
     gint out = -1;
     GError* error = nullptr;
     if (!g_spawn_async_with_pipes(nullptr, const_cast<char**>(argv), nullptr, G_SPAWN_DO_NOT_REAP_CHILD, nullptr,
-                                  nullptr, &gServer, nullptr, &out, nullptr, &error)) {
+            nullptr, &gServer, nullptr, &out, nullptr, &error)) {
         std::fprintf(stderr, "cannot start %s: %s\n", ORVEX_ADNET_BINARY, error->message);
         g_error_free(error);
         return false;
@@ -82,8 +81,7 @@ long residentKilobytes()
 }
 
 // Waits on the default context, as the app's run loop does.
-template<class Condition>
-void pumpUntil(Condition condition)
+template <class Condition> void pumpUntil(Condition condition)
 {
     while (!condition())
         g_main_context_iteration(nullptr, TRUE);
@@ -103,9 +101,9 @@ public:
         download.cancel();
         done = true;
     }
-    bool done {false};
-    std::size_t bytes {0};
-    int failures {0};
+    bool done { false };
+    std::size_t bytes { 0 };
+    int failures { 0 };
 };
 
 void fetchThroughOrvexURLDownload(const std::string& url, Collector& collector)
@@ -128,9 +126,9 @@ public:
         ++failures;
         done = true;
     }
-    bool done {false};
-    std::size_t bytes {0};
-    int failures {0};
+    bool done { false };
+    std::size_t bytes { 0 };
+    int failures { 0 };
 };
 
 void fetchThroughURLConnection(const std::string& url, ConnectionCollector& collector)
@@ -143,11 +141,11 @@ void fetchThroughURLConnection(const std::string& url, ConnectionCollector& coll
 }
 
 struct BareFetch {
-    SoupSession* session {nullptr};
-    GInputStream* stream {nullptr};
-    bool done {false};
-    std::size_t bytes {0};
-    int failures {0};
+    SoupSession* session { nullptr };
+    GInputStream* stream { nullptr };
+    bool done { false };
+    std::size_t bytes { 0 };
+    int failures { 0 };
 };
 
 void readBare(BareFetch* fetch)
@@ -180,7 +178,8 @@ void fetchThroughBareSession(SoupSession* session, const std::string& url, BareF
     auto* headers = soup_message_get_request_headers(message);
     // The same request headers as the client sends, so both put the same bytes on the wire.
     soup_message_headers_replace(headers, "USER-AGENT", orvex::OrvexURLDownload::userAgent().c_str());
-    soup_message_headers_replace(headers, "X-ORVEX-ISU", "0123456789abcdef0123456789abcdef0123456789abcdef0123456789abcdef");
+    soup_message_headers_replace(
+        headers, "X-ORVEX-ISU", "0123456789abcdef0123456789abcdef0123456789abcdef0123456789abcdef");
     soup_session_send_async(
         session, message, G_PRIORITY_DEFAULT, nullptr,
         [](GObject* source, GAsyncResult* result, gpointer data) {
@@ -236,18 +235,17 @@ BENCHMARK(BM_BareSoupSession)->Unit(benchmark::kMillisecond)->UseRealTime()->Min
 constexpr int kRounds = 11;
 
 struct RoundTime {
-    double real {0};
-    double cpu {0};
+    double real { 0 };
+    double cpu { 0 };
 };
 
-template<class Work>
-RoundTime timeRound(Work work)
+template <class Work> RoundTime timeRound(Work work)
 {
     const auto realStart = std::chrono::steady_clock::now();
     const std::clock_t cpuStart = std::clock();
     work();
-    return {std::chrono::duration<double>(std::chrono::steady_clock::now() - realStart).count(),
-            static_cast<double>(std::clock() - cpuStart) / CLOCKS_PER_SEC};
+    return { std::chrono::duration<double>(std::chrono::steady_clock::now() - realStart).count(),
+        static_cast<double>(std::clock() - cpuStart) / CLOCKS_PER_SEC };
 }
 
 double median(std::vector<double> values)
@@ -314,11 +312,11 @@ int main(int argc, char** argv)
     std::printf("  bare libsoup      %7.1f ms real, %7.1f ms CPU\n", median(bareReal) * 1e3, median(bareCPU) * 1e3);
     std::printf("  URLConnection     %7.1f ms real\n", median(connectionReal) * 1e3);
     std::printf("  ratio (ours / bare): %.3f real, %.3f CPU (limit 1.1)\n", median(realRatio), median(cpuRatio));
-    std::printf("resident memory: %ld KiB before the measured runs, %ld KiB after (%+ld KiB)\n", before, after,
-                after - before);
+    std::printf(
+        "resident memory: %ld KiB before the measured runs, %ld KiB after (%+ld KiB)\n", before, after, after - before);
     if (collector.failures || fetch.failures || connectionCollector.failures) {
         std::printf("failures: %d through OrvexURLDownload, %d bare, %d through URLConnection\n", collector.failures,
-                    fetch.failures, connectionCollector.failures);
+            fetch.failures, connectionCollector.failures);
         return 1;
     }
     const std::string remove = std::string("rm -rf '") + cache + "'";

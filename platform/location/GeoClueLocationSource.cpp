@@ -2,10 +2,9 @@
 
 #include "platform/base/Log.h"
 
+#include <cstdlib>
 #include <gio/gio.h>
 #include <glib/gstdio.h>
-
-#include <cstdlib>
 #include <string_view>
 
 #if ORVEX_HAVE_GEOCLUE
@@ -16,16 +15,16 @@ namespace platform {
 
 namespace {
 
-constexpr std::string_view kDefaultSystemBusSocket = "/var/run/dbus/system_bus_socket";
-constexpr const char* kGeoClueBusName = "org.freedesktop.GeoClue2";
+    constexpr std::string_view kDefaultSystemBusSocket = "/var/run/dbus/system_bus_socket";
+    constexpr const char* kGeoClueBusName = "org.freedesktop.GeoClue2";
 
 } // namespace
 
 struct GeoClueLocationSource::State {
-    LocationSource::Client* client {nullptr};
-    GCancellable* cancellable {nullptr};
+    LocationSource::Client* client { nullptr };
+    GCancellable* cancellable { nullptr };
 #if ORVEX_HAVE_GEOCLUE
-    GClueSimple* simple {nullptr};
+    GClueSimple* simple { nullptr };
 #endif
     ~State()
     {
@@ -80,19 +79,17 @@ bool GeoClueLocationSource::servicesEnabled() const
     // running or can be started; a stuck bus must not stall the caller.
     const std::string address = "unix:path=" + *socket;
     GError* error = nullptr;
-    GDBusConnection* bus = g_dbus_connection_new_for_address_sync(
-        address.c_str(),
-        static_cast<GDBusConnectionFlags>(G_DBUS_CONNECTION_FLAGS_AUTHENTICATION_CLIENT
-                                          | G_DBUS_CONNECTION_FLAGS_MESSAGE_BUS_CONNECTION),
+    GDBusConnection* bus = g_dbus_connection_new_for_address_sync(address.c_str(),
+        static_cast<GDBusConnectionFlags>(
+            G_DBUS_CONNECTION_FLAGS_AUTHENTICATION_CLIENT | G_DBUS_CONNECTION_FLAGS_MESSAGE_BUS_CONNECTION),
         nullptr, nullptr, &error);
     if (!bus) {
         g_clear_error(&error);
         return false;
     }
     GVariant* reply = g_dbus_connection_call_sync(bus, "org.freedesktop.DBus", "/org/freedesktop/DBus",
-                                                  "org.freedesktop.DBus", "ListActivatableNames", nullptr,
-                                                  G_VARIANT_TYPE("(as)"), G_DBUS_CALL_FLAGS_NONE,
-                                                  kProbeTimeoutMilliseconds, nullptr, &error);
+        "org.freedesktop.DBus", "ListActivatableNames", nullptr, G_VARIANT_TYPE("(as)"), G_DBUS_CALL_FLAGS_NONE,
+        kProbeTimeoutMilliseconds, nullptr, &error);
     bool found = false;
     if (reply) {
         GVariantIter* names = nullptr;
@@ -107,9 +104,8 @@ bool GeoClueLocationSource::servicesEnabled() const
     if (!found) {
         // Running without being activatable (started by hand) counts too.
         reply = g_dbus_connection_call_sync(bus, "org.freedesktop.DBus", "/org/freedesktop/DBus",
-                                            "org.freedesktop.DBus", "NameHasOwner",
-                                            g_variant_new("(s)", kGeoClueBusName), G_VARIANT_TYPE("(b)"),
-                                            G_DBUS_CALL_FLAGS_NONE, kProbeTimeoutMilliseconds, nullptr, &error);
+            "org.freedesktop.DBus", "NameHasOwner", g_variant_new("(s)", kGeoClueBusName), G_VARIANT_TYPE("(b)"),
+            G_DBUS_CALL_FLAGS_NONE, kProbeTimeoutMilliseconds, nullptr, &error);
         if (reply) {
             gboolean owned = FALSE;
             g_variant_get(reply, "(b)", &owned);
@@ -180,14 +176,14 @@ void GeoClueLocationSource::start(Client& client)
                 g_clear_error(&error);
                 if (denied && state->client)
                     state->client->sourceDidFail(
-                        Error {std::string(kLocationErrorDomain), kLocationErrorDenied, "access denied"});
+                        Error { std::string(kLocationErrorDomain), kLocationErrorDenied, "access denied" });
                 return;
             }
             state->simple = simple;
             g_signal_connect(simple, "notify::location", G_CALLBACK(+[](GClueSimple* s, GParamSpec*, gpointer d) {
-                                 deliverLocation(static_cast<State*>(d), s);
-                             }),
-                             state.get());
+                deliverLocation(static_cast<State*>(d), s);
+            }),
+                state.get());
             deliverLocation(state.get(), simple);
         },
         holder);

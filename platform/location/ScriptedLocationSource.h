@@ -7,7 +7,10 @@ namespace platform {
 // A location source driven by a test: it tells whether it runs, and delivers what the test says.
 class ScriptedLocationSource final : public LocationSource {
 public:
-    explicit ScriptedLocationSource(bool enabled = true) : m_enabled(enabled) {}
+    explicit ScriptedLocationSource(bool enabled = true)
+        : m_enabled(enabled)
+    {
+    }
 
     bool servicesEnabled() const override { return m_enabled; }
     void start(Client& client) override
@@ -30,13 +33,13 @@ public:
     void fail(int code)
     {
         if (m_client)
-            m_client->sourceDidFail(Error {std::string(kLocationErrorDomain), code, {}});
+            m_client->sourceDidFail(Error { std::string(kLocationErrorDomain), code, {} });
     }
 
 private:
-    bool m_enabled {true};
-    Client* m_client {nullptr};
-    int m_startCount {0};
+    bool m_enabled { true };
+    Client* m_client { nullptr };
+    int m_startCount { 0 };
 };
 
 } // namespace platform

@@ -4,9 +4,8 @@
 #include "platform/net/URLError.h"
 #include "platform/net/URLSession.h"
 
-#include <libsoup/soup.h>
-
 #include <algorithm>
+#include <libsoup/soup.h>
 #include <optional>
 #include <set>
 #include <utility>
@@ -16,38 +15,37 @@ namespace platform {
 
 namespace {
 
-// Most bytes asked of the body stream at a time; a body of known length gets a buffer of its
-// length, so a small body costs one small buffer.
-constexpr gsize kMaximumReadChunkSize = 64 * 1024;
+    // Most bytes asked of the body stream at a time; a body of known length gets a buffer of its
+    // length, so a small body costs one small buffer.
+    constexpr gsize kMaximumReadChunkSize = 64 * 1024;
 
-struct GObjectUnref {
-    void operator()(gpointer object) const { g_object_unref(object); }
-};
-template<typename T>
-using GObjectPtr = std::unique_ptr<T, GObjectUnref>;
+    struct GObjectUnref {
+        void operator()(gpointer object) const { g_object_unref(object); }
+    };
+    template <typename T> using GObjectPtr = std::unique_ptr<T, GObjectUnref>;
 
-struct GBytesUnref {
-    void operator()(GBytes* bytes) const { g_bytes_unref(bytes); }
-};
-using GBytesPtr = std::unique_ptr<GBytes, GBytesUnref>;
+    struct GBytesUnref {
+        void operator()(GBytes* bytes) const { g_bytes_unref(bytes); }
+    };
+    using GBytesPtr = std::unique_ptr<GBytes, GBytesUnref>;
 
-struct GErrorFree {
-    void operator()(GError* error) const { g_error_free(error); }
-};
-using GErrorPtr = std::unique_ptr<GError, GErrorFree>;
+    struct GErrorFree {
+        void operator()(GError* error) const { g_error_free(error); }
+    };
+    using GErrorPtr = std::unique_ptr<GError, GErrorFree>;
 
-struct GUriUnref {
-    void operator()(GUri* uri) const { g_uri_unref(uri); }
-};
-using GUriPtr = std::unique_ptr<GUri, GUriUnref>;
+    struct GUriUnref {
+        void operator()(GUri* uri) const { g_uri_unref(uri); }
+    };
+    using GUriPtr = std::unique_ptr<GUri, GUriUnref>;
 
-std::string uriString(GUri* uri)
-{
-    char* text = g_uri_to_string(uri);
-    std::string result = text ? text : "";
-    g_free(text);
-    return result;
-}
+    std::string uriString(GUri* uri)
+    {
+        char* text = g_uri_to_string(uri);
+        std::string result = text ? text : "";
+        g_free(text);
+        return result;
+    }
 
 } // namespace
 
@@ -70,26 +68,26 @@ private:
 
     std::set<URLConnection::State*> m_states;
     std::shared_ptr<Timer> m_timer;
-    RunLoop* m_timerLoop {nullptr};
-    double m_timerDue {0};
+    RunLoop* m_timerLoop { nullptr };
+    double m_timerDue { 0 };
 };
 
 struct URLConnection::State : std::enable_shared_from_this<URLConnection::State> {
-    URLConnection* owner {nullptr};
-    URLConnectionDelegate* delegate {nullptr};
-    RunLoop* loop {nullptr};
+    URLConnection* owner { nullptr };
+    URLConnectionDelegate* delegate { nullptr };
+    RunLoop* loop { nullptr };
     GObjectPtr<SoupMessage> message;
     GObjectPtr<GCancellable> cancellable;
     GObjectPtr<GInputStream> stream;
-    double timeout {0};
-    double lastActivity {0};
-    std::size_t maximumBodySize {0};
-    std::size_t received {0};
+    double timeout { 0 };
+    double lastActivity { 0 };
+    std::size_t maximumBodySize { 0 };
+    std::size_t received { 0 };
     std::unique_ptr<std::uint8_t[]> readBuffer;
-    gsize readBufferSize {0};
+    gsize readBufferSize { 0 };
     std::string currentURL;
-    gulong restartedHandler {0};
-    bool ended {false};
+    gulong restartedHandler { 0 };
+    bool ended { false };
 
     // The async callbacks hold the state through a heap copy of a strong reference.
     std::shared_ptr<State>* retainForCallback() { return new std::shared_ptr<State>(shared_from_this()); }
@@ -147,8 +145,8 @@ struct URLConnection::State : std::enable_shared_from_this<URLConnection::State>
 
     void readNextChunk()
     {
-        g_input_stream_read_async(stream.get(), readBuffer.get(), readBufferSize, G_PRIORITY_DEFAULT,
-                                  cancellable.get(), &State::didReadChunk, retainForCallback());
+        g_input_stream_read_async(stream.get(), readBuffer.get(), readBufferSize, G_PRIORITY_DEFAULT, cancellable.get(),
+            &State::didReadChunk, retainForCallback());
     }
 
     ~State()
@@ -177,11 +175,10 @@ void TimeoutWatchdog::scheduleFor(RunLoop& loop, double due)
         m_timer->invalidate();
     m_timerLoop = &loop;
     m_timerDue = due;
-    m_timer = loop.scheduleTimer(std::max(0.0, due - loop.monotonicNow()), false,
-                                 [this, &loop](Timer& fired) {
-                                     if (m_timer.get() == &fired)
-                                         fire(loop);
-                                 });
+    m_timer = loop.scheduleTimer(std::max(0.0, due - loop.monotonicNow()), false, [this, &loop](Timer& fired) {
+        if (m_timer.get() == &fired)
+            fire(loop);
+    });
 }
 
 void TimeoutWatchdog::fire(RunLoop& loop)
@@ -304,8 +301,8 @@ std::unique_ptr<URLConnection> URLConnection::start(URLRequest request, URLConne
     return start(std::move(request), delegate, URLSession::shared());
 }
 
-std::unique_ptr<URLConnection> URLConnection::start(URLRequest requestToSend, URLConnectionDelegate& delegate,
-                                                    URLSession& session)
+std::unique_ptr<URLConnection> URLConnection::start(
+    URLRequest requestToSend, URLConnectionDelegate& delegate, URLSession& session)
 {
     GUriPtr uri(g_uri_parse(requestToSend.url().c_str(), static_cast<GUriFlags>(SOUP_HTTP_URI_FLAGS), nullptr));
     if (!uri)
@@ -351,7 +348,7 @@ std::unique_ptr<URLConnection> URLConnection::start(URLRequest requestToSend, UR
     if (state->timeout > 0)
         TimeoutWatchdog::shared().add(state);
     soup_session_send_async(session.soupSession(), message, G_PRIORITY_DEFAULT, state->cancellable.get(),
-                            &State::didSend, state->retainForCallback());
+        &State::didSend, state->retainForCallback());
     return connection;
 }
 

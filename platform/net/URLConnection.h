@@ -27,11 +27,11 @@ public:
         (void)fromURL;
         (void)toURL;
     }
-    virtual void didReceiveResponse(URLConnection&, const URLResponse&) {}
-    virtual void didReceiveData(URLConnection&, std::span<const std::uint8_t>) {}
-    virtual void didFinishLoading(URLConnection&) {}
+    virtual void didReceiveResponse(URLConnection&, const URLResponse&) { }
+    virtual void didReceiveData(URLConnection&, std::span<const std::uint8_t>) { }
+    virtual void didFinishLoading(URLConnection&) { }
     // Errors are in kURLErrorDomain (URLError.h).
-    virtual void didFailWithError(URLConnection&, const Error&) {}
+    virtual void didFailWithError(URLConnection&, const Error&) { }
 };
 
 // One asynchronous HTTP transfer on libsoup, reporting on the main run loop. The transfer fails
@@ -43,8 +43,8 @@ public:
     // Starts the transfer at once. None when the request cannot be sent at all (an address that is
     // not an absolute http or https address).
     static std::unique_ptr<URLConnection> start(URLRequest request, URLConnectionDelegate& delegate);
-    static std::unique_ptr<URLConnection> start(URLRequest request, URLConnectionDelegate& delegate,
-                                                URLSession& session);
+    static std::unique_ptr<URLConnection> start(
+        URLRequest request, URLConnectionDelegate& delegate, URLSession& session);
 
     ~URLConnection();
     URLConnection(const URLConnection&) = delete;

@@ -7,7 +7,7 @@ namespace platform {
 
 Error makeURLError(int code, std::string message)
 {
-    return Error {std::string(kURLErrorDomain), code, std::move(message)};
+    return Error { std::string(kURLErrorDomain), code, std::move(message) };
 }
 
 static int codeForGError(const GError* error)

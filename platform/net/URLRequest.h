@@ -27,7 +27,10 @@ public:
     static constexpr std::size_t kDefaultMaximumBodySize = 16 * 1024 * 1024;
 
     URLRequest() = default;
-    explicit URLRequest(std::string url) : m_url(std::move(url)) {}
+    explicit URLRequest(std::string url)
+        : m_url(std::move(url))
+    {
+    }
 
     const std::string& url() const { return m_url; }
     void setURL(std::string url) { m_url = std::move(url); }
@@ -56,12 +59,12 @@ public:
 
 private:
     std::string m_url;
-    std::string m_method {"GET"};
+    std::string m_method { "GET" };
     std::vector<Header> m_headers;
     std::optional<Data> m_body;
-    double m_timeoutInterval {kDefaultTimeoutInterval};
-    CachePolicy m_cachePolicy {CachePolicy::UseProtocolCachePolicy};
-    std::size_t m_maximumBodySize {kDefaultMaximumBodySize};
+    double m_timeoutInterval { kDefaultTimeoutInterval };
+    CachePolicy m_cachePolicy { CachePolicy::UseProtocolCachePolicy };
+    std::size_t m_maximumBodySize { kDefaultMaximumBodySize };
 };
 
 } // namespace platform

@@ -16,7 +16,11 @@ public:
 
     URLResponse() = default;
     URLResponse(std::string url, int statusCode, std::vector<Header> headers)
-        : m_url(std::move(url)), m_statusCode(statusCode), m_headers(std::move(headers)) {}
+        : m_url(std::move(url))
+        , m_statusCode(statusCode)
+        , m_headers(std::move(headers))
+    {
+    }
 
     // The address that answered, after any redirects.
     const std::string& url() const { return m_url; }
@@ -29,7 +33,7 @@ public:
 
 private:
     std::string m_url;
-    int m_statusCode {0};
+    int m_statusCode { 0 };
     std::vector<Header> m_headers;
 };
 

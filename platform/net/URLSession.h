@@ -37,8 +37,8 @@ public:
 
 private:
     std::optional<std::string> m_cacheDirectory;
-    SoupSession* m_session {nullptr};
-    SoupCache* m_cache {nullptr};
+    SoupSession* m_session { nullptr };
+    SoupCache* m_cache { nullptr };
 };
 
 } // namespace platform

@@ -1,30 +1,29 @@
 #include "tests/net/TestHTTPServer.h"
 
-#include <libsoup/soup.h>
-
 #include <cstdlib>
 #include <cstring>
+#include <libsoup/soup.h>
 
 namespace testing_support {
 
 namespace {
 
-constexpr std::size_t kEndlessChunkSize = 64 * 1024;
+    constexpr std::size_t kEndlessChunkSize = 64 * 1024;
 
-void appendEndlessChunk(SoupServerMessage* message)
-{
-    static const std::string chunk(kEndlessChunkSize, 'x');
-    soup_message_body_append(soup_server_message_get_response_body(message), SOUP_MEMORY_STATIC, chunk.data(),
-                             chunk.size());
-}
+    void appendEndlessChunk(SoupServerMessage* message)
+    {
+        static const std::string chunk(kEndlessChunkSize, 'x');
+        soup_message_body_append(
+            soup_server_message_get_response_body(message), SOUP_MEMORY_STATIC, chunk.data(), chunk.size());
+    }
 
 } // namespace
 
 TestHTTPServer::TestHTTPServer()
 {
     m_server = soup_server_new(nullptr, nullptr);
-    soup_server_add_handler(m_server, nullptr, reinterpret_cast<SoupServerCallback>(&TestHTTPServer::handle), this,
-                            nullptr);
+    soup_server_add_handler(
+        m_server, nullptr, reinterpret_cast<SoupServerCallback>(&TestHTTPServer::handle), this, nullptr);
     GError* error = nullptr;
     if (!soup_server_listen_local(m_server, 0, SOUP_SERVER_LISTEN_IPV4_ONLY, &error)) {
         g_printerr("test server: %s\n", error->message);
@@ -54,7 +53,7 @@ int TestHTTPServer::requestCount(const std::string& path) const
 
 void TestHTTPServer::setRoute(const std::string& path, int status, std::string body)
 {
-    m_routes[path] = {status, std::move(body)};
+    m_routes[path] = { status, std::move(body) };
 }
 
 void TestHTTPServer::handle(SoupServer*, SoupServerMessage* message, const char* pathText, void*, void* data)
@@ -107,10 +106,8 @@ void TestHTTPServer::handle(SoupServer*, SoupServerMessage* message, const char*
         soup_server_message_set_status(message, 200, nullptr);
         soup_message_headers_set_encoding(responseHeaders, SOUP_ENCODING_CHUNKED);
         appendEndlessChunk(message);
-        g_signal_connect(message, "wrote-chunk", G_CALLBACK(+[](SoupServerMessage* m, gpointer) {
-                             appendEndlessChunk(m);
-                         }),
-                         nullptr);
+        g_signal_connect(message, "wrote-chunk",
+            G_CALLBACK(+[](SoupServerMessage* m, gpointer) { appendEndlessChunk(m); }), nullptr);
     } else if (path == "/cacheable") {
         soup_message_headers_append(responseHeaders, "Cache-Control", "max-age=600");
         respond(200, "cached body");

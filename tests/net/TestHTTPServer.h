@@ -42,7 +42,7 @@ public:
 private:
     static void handle(SoupServer*, SoupServerMessage*, const char* path, void* query, void* data);
 
-    SoupServer* m_server {nullptr};
+    SoupServer* m_server { nullptr };
     std::string m_baseURL;
     std::vector<Request> m_requests;
     std::vector<SoupServerMessage*> m_held;

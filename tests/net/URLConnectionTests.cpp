@@ -6,7 +6,6 @@
 
 #include <glib.h>
 #include <gtest/gtest.h>
-
 #include <optional>
 
 using namespace platform;
@@ -50,7 +49,7 @@ public:
     std::optional<URLResponse> response;
     std::string body;
     std::optional<Error> error;
-    bool ended {false};
+    bool ended { false };
     std::function<void()> onResponse;
 };
 
@@ -68,12 +67,18 @@ class URLConnectionTest : public ::testing::Test {
 protected:
     // Waits in real time for network events; virtual time stays still.
     bool waitFor(const std::function<bool()>& condition) { return loop->runUntil(condition, std::chrono::seconds(10)); }
-    void settle() { loop->runUntil([] { return false; }, std::chrono::milliseconds(150)); }
-    bool runUntilEnded(RecordingDelegate& delegate) { return waitFor([&] { return delegate.ended; }); }
+    void settle()
+    {
+        loop->runUntil([] { return false; }, std::chrono::milliseconds(150));
+    }
+    bool runUntilEnded(RecordingDelegate& delegate)
+    {
+        return waitFor([&] { return delegate.ended; });
+    }
 
     ScopedSimulatedRunLoop loop;
     TestHTTPServer server;
-    URLSession session {std::nullopt};
+    URLSession session { std::nullopt };
 };
 
 TEST_F(URLConnectionTest, GetDeliversHeadBeforeBodyThenFinishes)
@@ -84,7 +89,7 @@ TEST_F(URLConnectionTest, GetDeliversHeadBeforeBodyThenFinishes)
     EXPECT_TRUE(connection->isLoading());
     ASSERT_TRUE(runUntilEnded(delegate));
 
-    EXPECT_EQ(delegate.events, (std::vector<std::string> {"response 200", "data", "finish"}));
+    EXPECT_EQ(delegate.events, (std::vector<std::string> { "response 200", "data", "finish" }));
     EXPECT_EQ(delegate.body, "hello body");
     EXPECT_EQ(delegate.response->valueForHTTPHeaderField("x-test"), "yes");
     EXPECT_EQ(delegate.response->expectedContentLength(), 10);
@@ -118,7 +123,7 @@ TEST_F(URLConnectionTest, ErrorStatusIsAResponseNotAFailure)
     RecordingDelegate delegate;
     auto connection = URLConnection::start(URLRequest(server.url("/status/404")), delegate, session);
     ASSERT_TRUE(runUntilEnded(delegate));
-    EXPECT_EQ(delegate.events, (std::vector<std::string> {"response 404", "data", "finish"}));
+    EXPECT_EQ(delegate.events, (std::vector<std::string> { "response 404", "data", "finish" }));
     EXPECT_EQ(delegate.body, "status body");
 }
 
@@ -129,10 +134,9 @@ TEST_F(URLConnectionTest, EveryRedirectIsReportedWithBothAddresses)
     ASSERT_TRUE(runUntilEnded(delegate));
 
     EXPECT_EQ(delegate.events,
-              (std::vector<std::string> {
-                  "redirect " + server.url("/redirect/1") + " -> " + server.url("/redirect/0"),
-                  "redirect " + server.url("/redirect/0") + " -> " + server.url("/body"),
-                  "response 200", "data", "finish"}));
+        (std::vector<std::string> { "redirect " + server.url("/redirect/1") + " -> " + server.url("/redirect/0"),
+            "redirect " + server.url("/redirect/0") + " -> " + server.url("/body"), "response 200", "data",
+            "finish" }));
     EXPECT_EQ(delegate.response->url(), server.url("/body"));
     EXPECT_EQ(connection->currentURL(), server.url("/body"));
 }
@@ -163,7 +167,7 @@ TEST_F(URLConnectionTest, SilentServerTimesOutAfterTheIntervalOfVirtualTime)
     EXPECT_FALSE(delegate.ended);
     loop->advanceBy(1.0);
     ASSERT_TRUE(delegate.ended);
-    EXPECT_EQ(delegate.events, (std::vector<std::string> {"fail -1001"}));
+    EXPECT_EQ(delegate.events, (std::vector<std::string> { "fail -1001" }));
     EXPECT_EQ(delegate.error->domain, kURLErrorDomain);
     EXPECT_FALSE(connection->isLoading());
 }
@@ -178,7 +182,7 @@ TEST_F(URLConnectionTest, TimeoutIntervalIsSettable)
     loop->advanceBy(1.9);
     EXPECT_FALSE(delegate.ended);
     loop->advanceBy(0.2);
-    EXPECT_EQ(delegate.events, (std::vector<std::string> {"fail -1001"}));
+    EXPECT_EQ(delegate.events, (std::vector<std::string> { "fail -1001" }));
 }
 
 TEST_F(URLConnectionTest, EndlessBodyFailsOnceTheCapIsPassed)
@@ -189,7 +193,7 @@ TEST_F(URLConnectionTest, EndlessBodyFailsOnceTheCapIsPassed)
     RecordingDelegate delegate;
     auto connection = URLConnection::start(request, delegate, session);
     ASSERT_TRUE(runUntilEnded(delegate));
-    EXPECT_EQ(delegate.events, (std::vector<std::string> {"response 200", "data", "fail -1103"}));
+    EXPECT_EQ(delegate.events, (std::vector<std::string> { "response 200", "data", "fail -1103" }));
     EXPECT_LE(delegate.body.size(), cap);
     EXPECT_EQ(URLRequest().maximumBodySize(), 16u * 1024 * 1024);
 }
@@ -214,7 +218,7 @@ TEST_F(URLConnectionTest, DelegateMayDestroyTheConnectionInsideACallback)
     ASSERT_TRUE(waitFor([&] { return !connection; }));
     settle();
     loop->advanceBy(120);
-    EXPECT_EQ(delegate.events, (std::vector<std::string> {"response 200"}));
+    EXPECT_EQ(delegate.events, (std::vector<std::string> { "response 200" }));
 }
 
 TEST_F(URLConnectionTest, RefusedConnectionMapsToCannotConnect)
@@ -228,13 +232,13 @@ TEST_F(URLConnectionTest, RefusedConnectionMapsToCannotConnect)
     RecordingDelegate delegate;
     auto connection = URLConnection::start(URLRequest(closedURL), delegate, session);
     ASSERT_TRUE(runUntilEnded(delegate));
-    EXPECT_EQ(delegate.events, (std::vector<std::string> {"fail -1004"}));
+    EXPECT_EQ(delegate.events, (std::vector<std::string> { "fail -1004" }));
 }
 
 TEST_F(URLConnectionTest, AddressesThatCannotBeSentGiveNoConnection)
 {
     RecordingDelegate delegate;
-    for (const char* url : {"", "not an address", "ftp://127.0.0.1/file", "file:///etc/passwd", "http://"})
+    for (const char* url : { "", "not an address", "ftp://127.0.0.1/file", "file:///etc/passwd", "http://" })
         EXPECT_FALSE(URLConnection::start(URLRequest(url), delegate, session)) << url;
 }
 
@@ -242,7 +246,7 @@ TEST_F(URLConnectionTest, CacheAnswersFreshResponsesUnlessTheRequestIgnoresIt)
 {
     g_autofree char* directory = g_dir_make_tmp("orvex-http-cache-XXXXXX", nullptr);
     ASSERT_TRUE(directory);
-    URLSession cachingSession {std::string(directory)};
+    URLSession cachingSession { std::string(directory) };
     auto fetchPath = [&](const std::string& path) {
         RecordingDelegate delegate;
         auto connection = URLConnection::start(URLRequest(server.url(path)), delegate, cachingSession);

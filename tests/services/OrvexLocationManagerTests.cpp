@@ -18,7 +18,7 @@ class OrvexLocationManagerTest : public ::testing::Test {
 protected:
     Location fix(double latitude, double longitude, double accuracy, double age = 0) const
     {
-        return Location {latitude, longitude, loop->now() - age, accuracy};
+        return Location { latitude, longitude, loop->now() - age, accuracy };
     }
     std::string cachePath() const { return platform::joinPath(directory, "location.txt"); }
     void makeManager() { manager = OrvexServicesTesting::makeLocationManager(directory, source); }
@@ -107,7 +107,7 @@ TEST_F(OrvexLocationManagerTest, CacheFileDecidesWhetherAnUpdateIsDue)
         double ageHours;
         bool updates;
     };
-    for (const auto& c : {Case {23, false}, Case {25, true}}) {
+    for (const auto& c : { Case { 23, false }, Case { 25, true } }) {
         source = std::make_shared<platform::ScriptedLocationSource>();
         platform::createDirectory(directory);
         platform::writeFileAtomically(cachePath(), std::string_view("1.000000,2.000000"));
@@ -125,7 +125,7 @@ TEST_F(OrvexLocationManagerTest, CacheFileDecidesWhetherAnUpdateIsDue)
 TEST_F(OrvexLocationManagerTest, EmptyOrBinaryCacheFileIsNoPosition)
 {
     platform::createDirectory(directory);
-    for (const std::string_view content : {std::string_view(""), std::string_view("\xFF\xFE", 2)}) {
+    for (const std::string_view content : { std::string_view(""), std::string_view("\xFF\xFE", 2) }) {
         platform::writeFileAtomically(cachePath(), content);
         makeManager();
         EXPECT_FALSE(manager->locationString());
@@ -134,15 +134,15 @@ TEST_F(OrvexLocationManagerTest, EmptyOrBinaryCacheFileIsNoPosition)
 
 TEST(OrvexLocationManagerText, PositionTextHasSixDecimals)
 {
-    EXPECT_EQ(OrvexLocationManager::stringForLocation({12.3456, -0.5, 0, 5}), "12.345600,-0.500000");
-    EXPECT_EQ(OrvexLocationManager::stringForLocation({-33.8688197, 151.2093, 0, 5}), "-33.868820,151.209300");
+    EXPECT_EQ(OrvexLocationManager::stringForLocation({ 12.3456, -0.5, 0, 5 }), "12.345600,-0.500000");
+    EXPECT_EQ(OrvexLocationManager::stringForLocation({ -33.8688197, 151.2093, 0, 5 }), "-33.868820,151.209300");
 }
 
 TEST(LocationManager, ForwardsFixesWhileUpdating)
 {
     struct Recorder : platform::LocationManagerDelegate {
-        void didUpdateToLocation(platform::LocationManager&, const Location& fix,
-                                 const std::optional<Location>& old) override
+        void didUpdateToLocation(
+            platform::LocationManager&, const Location& fix, const std::optional<Location>& old) override
         {
             fixes.push_back(fix);
             olds.push_back(old);
@@ -158,21 +158,21 @@ TEST(LocationManager, ForwardsFixesWhileUpdating)
     auto source = std::make_shared<platform::ScriptedLocationSource>();
     platform::LocationManager manager(source);
     manager.setDelegate(&recorder);
-    source->deliver({1, 2, 3, 4});
+    source->deliver({ 1, 2, 3, 4 });
     EXPECT_TRUE(recorder.fixes.empty());
 
     manager.startUpdatingLocation();
-    source->deliver({1, 2, 3, 4});
-    source->deliver({5, 6, 7, 8});
+    source->deliver({ 1, 2, 3, 4 });
+    source->deliver({ 5, 6, 7, 8 });
     source->fail(platform::kLocationErrorDenied);
     manager.stopUpdatingLocation();
-    source->deliver({9, 9, 9, 9});
+    source->deliver({ 9, 9, 9, 9 });
 
     ASSERT_EQ(recorder.fixes.size(), 2u);
     EXPECT_EQ(recorder.olds[0], std::nullopt);
-    EXPECT_EQ(recorder.olds[1], (Location {1, 2, 3, 4}));
-    EXPECT_EQ(recorder.errors, std::vector<int> {platform::kLocationErrorDenied});
-    EXPECT_EQ(manager.location(), (Location {5, 6, 7, 8}));
+    EXPECT_EQ(recorder.olds[1], (Location { 1, 2, 3, 4 }));
+    EXPECT_EQ(recorder.errors, std::vector<int> { platform::kLocationErrorDenied });
+    EXPECT_EQ(manager.location(), (Location { 5, 6, 7, 8 }));
 }
 
 TEST(GeoClueLocationSource, WithoutASystemBusServicesAreOff)

@@ -6,7 +6,6 @@
 #include "ads/core/OrvexLocationManager.h"
 
 #include <glib.h>
-
 #include <memory>
 #include <string>
 
@@ -16,19 +15,17 @@ namespace orvex {
 // test starts from a clean state; the process's shared instances stay untouched.
 class OrvexServicesTesting {
 public:
-    template<class T>
-    struct Delete {
+    template <class T> struct Delete {
         void operator()(T* object) const { delete object; }
     };
-    template<class T>
-    using Owned = std::unique_ptr<T, Delete<T>>;
+    template <class T> using Owned = std::unique_ptr<T, Delete<T>>;
 
     static Owned<OrvexImageCache> makeImageCache(const std::string& directory)
     {
         return Owned<OrvexImageCache>(new OrvexImageCache(directory));
     }
-    static Owned<OrvexLocationManager> makeLocationManager(const std::string& directory,
-                                                           std::shared_ptr<platform::LocationSource> source)
+    static Owned<OrvexLocationManager> makeLocationManager(
+        const std::string& directory, std::shared_ptr<platform::LocationSource> source)
     {
         return Owned<OrvexLocationManager>(new OrvexLocationManager(directory, std::move(source)));
     }
@@ -36,8 +33,8 @@ public:
     {
         return Owned<OrvexLocalizer>(new OrvexLocalizer(directory, language));
     }
-    static Owned<OrvexAppData> makeAppData(std::optional<std::string> applicationId,
-                                           const std::vector<std::string>& dataDirectories)
+    static Owned<OrvexAppData> makeAppData(
+        std::optional<std::string> applicationId, const std::vector<std::string>& dataDirectories)
     {
         return Owned<OrvexAppData>(new OrvexAppData(std::move(applicationId), dataDirectories));
     }
