@@ -87,20 +87,27 @@ template <class Condition> void pumpUntil(Condition condition)
         g_main_context_iteration(nullptr, TRUE);
 }
 
+// Reads the body, then cancels and drops the download inside the call, as the client's own
+// delegates do.
 class Collector : public orvex::OrvexURLDownloadDelegate {
 public:
     void downloadDidSucceed(orvex::OrvexURLDownload& download)
     {
         bytes += download.data()->size();
-        download.cancel();
-        done = true;
+        end(download);
     }
     void downloadDidFail(orvex::OrvexURLDownload& download)
     {
         ++failures;
+        end(download);
+    }
+    void end(orvex::OrvexURLDownload& download)
+    {
         download.cancel();
+        active.reset();
         done = true;
     }
+    std::shared_ptr<orvex::OrvexURLDownload> active;
     bool done { false };
     std::size_t bytes { 0 };
     int failures { 0 };
@@ -109,11 +116,11 @@ public:
 void fetchThroughOrvexURLDownload(const std::string& url, Collector& collector)
 {
     collector.done = false;
-    auto download = orvex::OrvexURLDownload::create();
-    download->setSuccessSelector(&Collector::downloadDidSucceed);
-    download->setFailureSelector(&Collector::downloadDidFail);
-    download->setDelegate(&collector);
-    download->loadContentsOfURLAtString(url);
+    collector.active = orvex::OrvexURLDownload::create();
+    collector.active->setSuccessSelector(&Collector::downloadDidSucceed);
+    collector.active->setFailureSelector(&Collector::downloadDidFail);
+    collector.active->setDelegate(&collector);
+    collector.active->loadContentsOfURLAtString(url);
     pumpUntil([&] { return collector.done; });
 }
 
@@ -232,7 +239,7 @@ BENCHMARK(BM_BareSoupSession)->Unit(benchmark::kMillisecond)->UseRealTime()->Min
 
 // Rounds of the comparison: each round times 1,000 fetches each way, one after the other, so that
 // the load of the machine falls on all alike; the ratio is the median of the rounds' ratios.
-constexpr int kRounds = 11;
+constexpr int kRounds = 12;
 
 struct RoundTime {
     double real { 0 };
@@ -277,30 +284,46 @@ int main(int argc, char** argv)
 
     const std::string url = gBaseURL + kSmallBodyPath;
     SoupSession* bareSession = soup_session_new();
+    std::vector<long> residentAfterRound;
     std::vector<double> oursReal, bareReal, connectionReal, oursCPU, bareCPU, realRatio, cpuRatio;
     Collector collector;
     ConnectionCollector connectionCollector;
     BareFetch fetch;
     for (int round = 0; round < kRounds; ++round) {
-        const auto ours = timeRound([&] {
-            for (int i = 0; i < kFetchesPerIteration; ++i)
-                fetchThroughOrvexURLDownload(url, collector);
-        });
-        const auto bare = timeRound([&] {
-            for (int i = 0; i < kFetchesPerIteration; ++i)
-                fetchThroughBareSession(bareSession, url, fetch);
-        });
-        const auto connection = timeRound([&] {
-            for (int i = 0; i < kFetchesPerIteration; ++i)
-                fetchThroughURLConnection(url, connectionCollector);
-        });
+        // The order turns from round to round, so that no way of fetching always goes first.
+        RoundTime times[3];
+        for (int slot = 0; slot < 3; ++slot) {
+            switch ((round + slot) % 3) {
+            case 0:
+                times[0] = timeRound([&] {
+                    for (int i = 0; i < kFetchesPerIteration; ++i)
+                        fetchThroughOrvexURLDownload(url, collector);
+                });
+                break;
+            case 1:
+                times[1] = timeRound([&] {
+                    for (int i = 0; i < kFetchesPerIteration; ++i)
+                        fetchThroughBareSession(bareSession, url, fetch);
+                });
+                break;
+            default:
+                times[2] = timeRound([&] {
+                    for (int i = 0; i < kFetchesPerIteration; ++i)
+                        fetchThroughURLConnection(url, connectionCollector);
+                });
+                break;
+            }
+        }
+        const auto& ours = times[0];
+        const auto& bare = times[1];
         oursReal.push_back(ours.real);
         oursCPU.push_back(ours.cpu);
         bareReal.push_back(bare.real);
         bareCPU.push_back(bare.cpu);
-        connectionReal.push_back(connection.real);
+        connectionReal.push_back(times[2].real);
         realRatio.push_back(ours.real / bare.real);
         cpuRatio.push_back(ours.cpu / bare.cpu);
+        residentAfterRound.push_back(residentKilobytes());
     }
     g_object_unref(bareSession);
     const long after = residentKilobytes();
@@ -314,6 +337,10 @@ int main(int argc, char** argv)
     std::printf("  ratio (ours / bare): %.3f real, %.3f CPU (limit 1.1)\n", median(realRatio), median(cpuRatio));
     std::printf(
         "resident memory: %ld KiB before the measured runs, %ld KiB after (%+ld KiB)\n", before, after, after - before);
+    std::printf("resident memory after each round (KiB):");
+    for (long kilobytes : residentAfterRound)
+        std::printf(" %ld", kilobytes);
+    std::printf("\n");
     if (collector.failures || fetch.failures || connectionCollector.failures) {
         std::printf("failures: %d through OrvexURLDownload, %d bare, %d through URLConnection\n", collector.failures,
             fetch.failures, connectionCollector.failures);
