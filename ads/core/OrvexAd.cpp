@@ -457,9 +457,10 @@ void OrvexAd::didFinishParsingAdData(std::optional<json::Value> dictionary)
     addDownload(pictureAddress, std::string(kUserImageIdentifier), std::nullopt);
 
     auto& cache = OrvexImageCache::sharedCache();
-    if (cache.imageIsInCache(m_actionImageName)) {
+    if (cache.imageIsInCache(m_actionImageName))
         m_actionImage = cache.fetchImageNamed(m_actionImageName);
-    } else if (m_actionImageName != kNoActionIconName) {
+    // A cached file that no longer reads as a picture is fetched again.
+    if (!m_actionImage && m_actionImageName != kNoActionIconName) {
         // The name comes from the server: escaped, it stays one path segment.
         addDownload(OrvexServerSettings::mediaServerBaseURL() + std::string(kActionIconPath)
                         + platform::URL::escapeComponent(m_actionImageName) + std::string(kPictureExtension),

@@ -2,6 +2,7 @@
 #include "ads/core/OrvexLocalizer.h"
 #include "platform/base/Date.h"
 #include "platform/base/Device.h"
+#include "platform/base/Files.h"
 #include "tests/adcore/AdCoreFixture.h"
 
 #include <map>
@@ -175,6 +176,17 @@ TEST_F(AdCoreTest, BrowserAndActionIconsAreFetchedOnceThenTakenFromTheCache)
     ad->request();
     settle();
     EXPECT_EQ(requestsTo("/ad_source.php").size(), 1u);
+
+    // A cached icon that no longer reads as a picture is fetched again.
+    const std::string iconPath = orvex::OrvexImageCache::sharedCache().imageCacheDirectory() + "/url";
+    ASSERT_FALSE(platform::writeFileAtomically(iconPath, std::string_view("not a picture")));
+    adnet.clearLog();
+    AdRecorder third;
+    auto repaired = loadAd(host, third);
+    EXPECT_EQ(third.loads, 1);
+    EXPECT_TRUE(repaired->actionImage());
+    EXPECT_EQ(requestsTo("/static/iphone/img/url.png").size(), 1u);
+    EXPECT_TRUE(orvex::OrvexImageCache::sharedCache().fetchImageNamed("url"));
 }
 
 TEST_F(AdCoreTest, BrowserIconThatFailsFailsTheAdBeforeAnyAdRequest)
