@@ -220,7 +220,10 @@ void OrvexURLDownload::didFinishLoading(platform::URLConnection&)
 
 void OrvexURLDownload::didFailWithError(platform::URLConnection&, const platform::Error&)
 {
-    // The transport's error is not kept; the code says only that the connection failed.
+    // The transport's error is not kept; the code says only that the connection failed. What
+    // arrived is not offered, and up to the whole cap of it is released now.
+    if (m_data)
+        platform::Data().swap(*m_data);
     failWithCode(OrvexURLDownloadErrorConnection);
 }
 
