@@ -5,6 +5,7 @@
 #include "app/LipmeterDemo.h"
 #include "platform/base/ApplicationId.h"
 #include "platform/host/gtk/GtkHost.h"
+#include "platform/net/URLSession.h"
 #include "platform/ui/Application.h"
 
 #include <cstdio>
@@ -93,5 +94,7 @@ int main(int argc, char** argv)
         if (demo)
             demo->start();
     });
+    // Keep what the HTTP cache learned for the next launch.
+    platform::URLSession::shared().saveCache();
     return demo ? demo->exitStatus() : status;
 }
