@@ -1,5 +1,6 @@
 #pragma once
 
+#include "ads/core/OrvexVersion.h"
 #include "platform/ui/View.h"
 
 #include <memory>
@@ -14,7 +15,7 @@ class OrvexDelegate;
 // fresh ad now and then. Every banner is in fact an OrvexViewInternal.
 class OrvexView : public platform::View {
 public:
-    static constexpr std::string_view kVersion = "20090617";
+    static constexpr std::string_view kVersion = kOrvexBuildDate;
     static constexpr platform::Rect kInitialFrame {{0, 0}, {320, 48}};
 
     // A banner that has started loading its first ad. The delegate is not owned; it must outlive the

@@ -1,8 +1,11 @@
 #include "ads/core/OrvexAppData.h"
 #include "ads/core/OrvexLocalizer.h"
+#include "ads/core/OrvexLocationManager.h"
 #include "platform/base/Date.h"
 #include "platform/base/Device.h"
 #include "platform/base/Files.h"
+#include "platform/location/LocationManager.h"
+#include "platform/location/ScriptedLocationSource.h"
 #include "tests/adcore/AdCoreFixture.h"
 
 #include <map>
@@ -106,6 +109,44 @@ TEST_F(AdCoreTest, RequestCarriesExactlyTheParametersTheHostAllows)
         // The request and its header name the device the same way.
         EXPECT_EQ(request.queryValue("isu"), request.header("X-ORVEX-ISU"));
     }
+}
+
+TEST_F(AdCoreTest, HostWithoutALocationOfItsOwnSendsTheProvidersWithItsDate)
+{
+    if (orvex::OrvexLocationManager::existingInstance())
+        GTEST_SKIP() << "the location provider of this process is already made";
+    auto source = std::make_shared<platform::ScriptedLocationSource>(true);
+    platform::LocationManager::setDefaultSource(source);
+    // A position stored an hour ago: fresh enough that no update is started.
+    const std::string directory = platform::joinPath(platform::documentsDirectory(), "orvex/location_cache");
+    ASSERT_FALSE(platform::createDirectory(directory));
+    const std::string file = platform::joinPath(directory, "location.txt");
+    ASSERT_FALSE(platform::writeFileAtomically(file, std::string_view("48.856600,2.352200")));
+    const double stored = loop->now() - 3600;
+    ASSERT_FALSE(platform::setFileModificationDate(file, stored));
+    char timestamp[64];
+    std::snprintf(timestamp, sizeof timestamp, "%f", stored);
+
+    for (bool enabled : {true, false}) {
+        SCOPED_TRACE(enabled ? "services on" : "services off");
+        source->setServicesEnabled(enabled);
+        adnet.clearLog();
+        TestHost host;
+        host.mayAsk = true;
+        AdRecorder recorder;
+        auto ad = loadAd(host, recorder);
+        auto logged = requestsTo("/ad_source.php");
+        ASSERT_EQ(logged.size(), 1u);
+        if (enabled) {
+            EXPECT_EQ(logged[0].queryValue("d[coord]"), "48.856600,2.352200");
+            EXPECT_EQ(logged[0].queryValue("d[coord_timestamp]"), std::string(timestamp));
+        } else {
+            EXPECT_FALSE(logged[0].queryValue("d[coord]"));
+            EXPECT_FALSE(logged[0].queryValue("d[coord_timestamp]"));
+        }
+        EXPECT_EQ(source->startCount(), 0);
+    }
+    platform::LocationManager::setDefaultSource(nullptr);
 }
 
 TEST_F(AdCoreTest, RequestWithoutPublisherGoesOutEmptyAndFails)
