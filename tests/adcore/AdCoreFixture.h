@@ -73,6 +73,9 @@ public:
     std::optional<std::string> searchText;
     std::optional<bool> testAd;
     std::optional<std::string> action;
+    std::optional<platform::Color> background;
+    std::optional<platform::Color> primaryText;
+    std::optional<bool> graySpinner;
 
     int received {0};
     int failed {0};
@@ -101,6 +104,9 @@ public:
     std::optional<std::string> searchString() override { return searchText; }
     std::optional<bool> useTestAd() override { return testAd; }
     std::optional<std::string> testAdAction() override { return action; }
+    std::optional<platform::Color> adBackgroundColor() override { return background; }
+    std::optional<platform::Color> primaryTextColor() override { return primaryText; }
+    std::optional<bool> useGraySpinner() override { return graySpinner; }
 
     void didReceiveAd(orvex::OrvexView& view) override
     {

@@ -160,6 +160,36 @@ TEST_F(EdgeAnswerTest, ClickPostsTheInteractionsAndCanBeRepeated)
     EXPECT_EQ(clicks[1].body, "");
 }
 
+TEST(OrvexAdLook, ColoursAndSpinnerFollowTheHostOrTheDefaults)
+{
+    const auto red = platform::Color::redColor();
+    const auto black = platform::Color::blackColor();
+    TestHost silent;
+    TestHost answering;
+    answering.background = red;
+    answering.primaryText = black;
+    answering.graySpinner = true;
+    TestHost white;
+    white.graySpinner = false;
+
+    struct LookCase {
+        TestHost* host;
+        platform::Color background;
+        platform::Color text;
+        int spinner;
+    };
+    for (const auto& [host, background, text, spinner] :
+         {LookCase {&silent, OrvexAd::kDefaultBackgroundColor, platform::Color::whiteColor(), 1},
+          LookCase {&answering, red, black, 2}, LookCase {&white, OrvexAd::kDefaultBackgroundColor, platform::Color::whiteColor(), 1},
+          LookCase {nullptr, OrvexAd::kDefaultBackgroundColor, platform::Color::whiteColor(), 1}}) {
+        auto ad = OrvexAd::initWithAdFormat(0);
+        ad->setDelegate(host);
+        EXPECT_EQ(ad->backgroundColor(), background);
+        EXPECT_EQ(ad->textColor(), text);
+        EXPECT_EQ(ad->spinnerStyle(), spinner);
+    }
+}
+
 TEST_F(EdgeAnswerTest, ClickResponseThatIsNoAddressRestoresTheBannerAndOpensNothing)
 {
     auto host = TestHost::askingFor("bad-redirect");
