@@ -6,6 +6,10 @@
 #include <algorithm>
 #include <cstring>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace json {
 
 namespace {
@@ -107,6 +111,30 @@ bool CDataScanner::scanNumber(Value* number) {
     if (!scanDouble(value)) return false;
     if (number) *number = Value::number(value);
     return true;
+}
+
+// Indentation makes long runs of spaces; they are skipped sixteen bytes at a time.
+void CDataScanner::skipWhitespaceRun() {
+    const std::uint8_t* p = current_;
+#if defined(__SSE2__)
+    const __m128i space = _mm_set1_epi8(' ');
+    const __m128i tab = _mm_set1_epi8(0x09);
+    const __m128i controlRange = _mm_set1_epi8(0x0D - 0x09);
+    while (end_ - p >= 16) {
+        const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+        const __m128i offset = _mm_sub_epi8(bytes, tab); // tab to carriage return become 0 to 4
+        const __m128i control = _mm_cmpeq_epi8(_mm_min_epu8(offset, controlRange), offset);
+        const __m128i whitespace = _mm_or_si128(_mm_cmpeq_epi8(bytes, space), control);
+        const unsigned other = ~static_cast<unsigned>(_mm_movemask_epi8(whitespace)) & 0xFFFF;
+        if (other) {
+            current_ = p + __builtin_ctz(other);
+            return;
+        }
+        p += 16;
+    }
+#endif
+    while (p < end_ && isWhitespace(*p)) ++p;
+    current_ = p;
 }
 
 std::u16string CDataScanner::remainingString() const { return decode(current_, end_); }

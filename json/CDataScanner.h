@@ -66,7 +66,7 @@ public:
     bool scanNumber(Value* number = nullptr);
     // Advances over space, tab, line feed, vertical tab, form feed and carriage return.
     void skipWhitespace() {
-        while (current_ < end_ && isWhitespace(*current_)) ++current_;
+        if (current_ < end_ && *current_ <= ' ') skipWhitespaceRun();
     }
     // The bytes from the cursor to the end; does not advance.
     std::u16string remainingString() const;
@@ -78,6 +78,7 @@ protected:
     static bool isWhitespace(std::uint8_t byte) { return byte == ' ' || (byte >= 0x09 && byte <= 0x0D); }
     // Scans a number as scanNumber does, into a double.
     bool scanDouble(double& value);
+    void skipWhitespaceRun();
     bool usesDefaultDoubleCharacters() const { return defaultDoubleCharacters_; }
     void setBuffer(std::span<const std::uint8_t> data);
 

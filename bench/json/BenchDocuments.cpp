@@ -10,15 +10,15 @@ namespace {
 
 constexpr std::size_t kFlexMarkupBytes = 50 * 1024;
 
-// An image-banner ad answer of about 600 bytes.
+// A picture-banner ad answer of about 600 bytes.
 std::string adAnswerText() {
-    return R"({"6":"url","18":"url","8":"Lipmeter Pro","text":"Kiss like a star \u2605 \u2013 try Lipmeter Pro today, free for a week!",)"
-           R"("jsonp_url":"http://ads.orvex.example/click.php?ad=91823&pub=a14a7b2c3d4e5f60&sig=9f8e7d6c5b4a39281706",)"
+    return R"({"6":"url","18":"url","8":"Lipmeter Pro","text":"Kiss like a star \u2605 \u2013 try Lipmeter Pro today!",)"
+           R"("jsonp_url":"http://ads.orvex.example/click.php?ad=91823&pub=a14a7b2c3d4e5f60&sig=9f8e7d6c",)"
            R"("banner":"http://media.orvex.example/banners/320x48/91823_2.png",)"
            R"("cpm_url":"http://ads.orvex.example/cpm.php?ad=91823&pub=a14a7b2c3d4e5f60&t=1245247200",)"
-           R"("tracking_pixel":"","suggestion_url":"","21":"Search","22":"http://m.orvex.example/search",)"
+           R"("tracking_pixel":"","suggestion_url":"","21":"Search",)"
            R"("refresh":60,"width":320,"height":48,"colors":{"background":[0.443,0.514,0.631,1.0],"text":[1,1,1,1]},)"
-           R"("flags":{"animate":true,"test":false,"frequency_cap":null},"ttl":3600,"weight":0.875,"ids":[91823,4471,12,7]})";
+           R"("flags":{"animate":true,"test":false,"frequency_cap":null},"ttl":3600,"ids":[91823,4471]})";
 }
 
 void appendNumberList(std::string& out, std::initializer_list<double> numbers) {

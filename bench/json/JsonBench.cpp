@@ -69,6 +69,7 @@ Parser simdjsonParser(const std::string& text) {
 void runParse(benchmark::State& state, const Parser& parse, const std::string& text) {
     for (auto _ : state) benchmark::DoNotOptimize(parse(text));
     state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * text.size()));
+    state.SetLabel(std::to_string(text.size()) + " bytes");
 }
 
 void runWrite(benchmark::State& state, const std::function<std::size_t()>& write) {

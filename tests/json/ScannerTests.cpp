@@ -74,6 +74,22 @@ TEST(CDataScanner, WhitespaceIsTheSixASCIICharacters) {
     EXPECT_EQ(scanner.scanLocation(), 6u); // not the no-break space
 }
 
+TEST(CDataScanner, LongWhitespaceRunsStopAtTheFirstOtherByte) {
+    const std::string whitespace = " \t\n\v\f\r";
+    for (char stopper : {'x', '\x08', '\x0E', '\x1F', '\xA0', '\0'}) {
+        for (std::size_t length = 0; length < 40; ++length) {
+            std::string text;
+            for (std::size_t i = 0; i < length; ++i) text += whitespace[i % whitespace.size()];
+            text += stopper;
+            text += "   ";
+            CDataScanner scanner;
+            scanner.setData(bytes(text));
+            scanner.skipWhitespace();
+            EXPECT_EQ(scanner.scanLocation(), length) << int(stopper) << " after " << length;
+        }
+    }
+}
+
 TEST(CDataScanner, SetDataKeepsTheCursorForTheSameBufferAndEmptyMeansNoInput) {
     const std::string text = "abc";
     CDataScanner scanner;
