@@ -11,6 +11,8 @@ namespace json {
 namespace {
 
 constexpr char kHexDigits[] = "0123456789abcdef";
+// Room for a click report without growing.
+constexpr std::size_t kInitialTextCapacity = 512;
 
 // The escape of an ASCII character, or 0 when it is written as it is.
 constexpr auto kEscapes = [] {
@@ -138,6 +140,7 @@ void CJSONSerializer::appendObject(std::string& out, const Value& value) const {
 
 std::string CJSONSerializer::serializeObject(const Value& value) const {
     std::string out;
+    out.reserve(kInitialTextCapacity);
     appendObject(out, value);
     return out;
 }
