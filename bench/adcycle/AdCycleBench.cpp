@@ -12,6 +12,8 @@
 #include "ads/core/OrvexImageCache.h"
 #include "ads/core/OrvexServerSettings.h"
 #include "ads/core/OrvexView.h"
+#include "bench/support/AdnetProcess.h"
+#include "bench/support/ResidentMemory.h"
 #include "platform/base/RunLoop.h"
 
 #include <benchmark/benchmark.h>
@@ -19,12 +21,8 @@
 #include <glib/gstdio.h>
 #include <libsoup/soup.h>
 
-#include <sys/wait.h>
-#include <unistd.h>
-
 #include <algorithm>
 #include <chrono>
-#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -59,46 +57,18 @@ using MessagePtr = std::unique_ptr<SoupMessage, ObjectUnref>;
 
 // MARK: The local ad network
 
+// The program, and a session of its own for the fault requests.
 class Adnet {
 public:
     bool start()
     {
-        const char* argv[] = {ORVEX_ADNET_BINARY, "--port", "0", "--host", "127.0.0.1", nullptr};
-        gint out = -1;
-        GError* error = nullptr;
-        if (!g_spawn_async_with_pipes(nullptr, const_cast<char**>(argv), nullptr, G_SPAWN_DO_NOT_REAP_CHILD, nullptr,
-                                      nullptr, &m_pid, nullptr, &out, nullptr, &error)) {
-            std::fprintf(stderr, "cannot start %s: %s\n", ORVEX_ADNET_BINARY, error->message);
-            g_error_free(error);
+        if (!m_process.start())
             return false;
-        }
-        // The first line is "listening on http://HOST:PORT".
-        std::string line;
-        char c = 0;
-        while (read(out, &c, 1) == 1 && c != '\n')
-            line.push_back(c);
-        close(out);
-        constexpr std::string_view prefix = "listening on ";
-        if (!line.starts_with(prefix)) {
-            std::fprintf(stderr, "orvex-adnet did not start: '%s'\n", line.c_str());
-            return false;
-        }
-        m_baseURL = line.substr(prefix.size());
         m_control.reset(soup_session_new());
         return true;
     }
 
-    ~Adnet()
-    {
-        if (m_pid > 0) {
-            kill(m_pid, SIGTERM);
-            int status = 0;
-            waitpid(m_pid, &status, 0);
-            g_spawn_close_pid(m_pid);
-        }
-    }
-
-    const std::string& baseURL() const { return m_baseURL; }
+    const std::string& baseURL() const { return m_process.baseURL(); }
 
     // Makes the next ad request fail with a server error.
     bool failNextAdRequest() const
@@ -109,7 +79,7 @@ public:
 private:
     bool post(const std::string& path, std::string_view body) const
     {
-        MessagePtr message(soup_message_new("POST", (m_baseURL + path).c_str()));
+        MessagePtr message(soup_message_new("POST", (baseURL() + path).c_str()));
         GBytes* bytes = g_bytes_new(body.data(), body.size());
         soup_message_set_request_body_from_bytes(message.get(), "application/json", bytes);
         g_bytes_unref(bytes);
@@ -125,22 +95,9 @@ private:
         return soup_message_get_status(message.get()) == SOUP_STATUS_OK;
     }
 
-    GPid m_pid {0};
-    std::string m_baseURL;
+    benchsupport::AdnetProcess m_process;
     SessionPtr m_control;
 };
-
-long residentKilobytes()
-{
-    long pages = 0;
-    long resident = 0;
-    if (FILE* statm = std::fopen("/proc/self/statm", "r")) {
-        if (std::fscanf(statm, "%ld %ld", &pages, &resident) != 2)
-            resident = 0;
-        std::fclose(statm);
-    }
-    return resident * (sysconf(_SC_PAGESIZE) / 1024);
-}
 
 // Runs the default GLib context, blocking for events, until `done` is set or the cycle hangs.
 bool iterateUntil(const bool& done)
@@ -394,11 +351,11 @@ bool runSoak()
         (controller.currentlyDisplayedAd() == shown ? failed : swapped)++;
         if (i == kSoakBaselineRefreshes) {
             loop->advanceBy(kSoakRefreshInterval);
-            baseline = residentKilobytes();
+            baseline = benchsupport::residentKilobytes();
         }
     }
     loop->advanceBy(kSoakRefreshInterval);
-    const long after = residentKilobytes();
+    const long after = benchsupport::residentKilobytes();
     const long growth = after - baseline;
     std::printf("soak: %d refreshes in virtual time (%d new ads, %d failed), resident memory %ld kB after %d, "
                 "%ld kB after %d: %+ld kB (at most %ld) %s\n",

@@ -6,18 +6,18 @@
 //
 // For a second opinion with wrk, see bench/adnet/wrk.sh.
 
+#include "bench/support/AdnetProcess.h"
+
 #include <benchmark/benchmark.h>
-#include <glib.h>
 
 #include <arpa/inet.h>
 #include <netinet/in.h>
 #include <netinet/tcp.h>
 #include <sys/socket.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <charconv>
-#include <csignal>
+#include <cstdint>
 #include <cstdio>
 #include <string>
 #include <string_view>
@@ -34,45 +34,7 @@ constexpr std::string_view kUserAgent =
     "Mozilla/5.0 (Desktop; U; CPU Linux 6_1 like Mac OS X; HW x86_64; en_us) AppleWebKit/525.18.1 "
     "(KHTML, like Gecko) (Orvex-iSDK-20090617)";
 
-GPid gServer = 0;
 std::uint16_t gPort = 0;
-
-bool startAdnet()
-{
-    const char* argv[] = {ORVEX_ADNET_BINARY, "--port", "0", "--host", "127.0.0.1", nullptr};
-    gint out = -1;
-    GError* error = nullptr;
-    if (!g_spawn_async_with_pipes(nullptr, const_cast<char**>(argv), nullptr, G_SPAWN_DO_NOT_REAP_CHILD, nullptr,
-                                  nullptr, &gServer, nullptr, &out, nullptr, &error)) {
-        std::fprintf(stderr, "cannot start %s: %s\n", ORVEX_ADNET_BINARY, error->message);
-        g_error_free(error);
-        return false;
-    }
-    std::string line;
-    char c = 0;
-    while (::read(out, &c, 1) == 1 && c != '\n')
-        line.push_back(c);
-    ::close(out);
-    auto colon = line.rfind(':');
-    if (!line.starts_with("listening on http://") || colon == std::string::npos) {
-        std::fprintf(stderr, "orvex-adnet did not start: '%s'\n", line.c_str());
-        return false;
-    }
-    unsigned port = 0;
-    std::from_chars(line.data() + colon + 1, line.data() + line.size(), port);
-    gPort = static_cast<std::uint16_t>(port);
-    return true;
-}
-
-void stopAdnet()
-{
-    if (gServer <= 0)
-        return;
-    ::kill(gServer, SIGTERM);
-    int status = 0;
-    ::waitpid(gServer, &status, 0);
-    g_spawn_close_pid(gServer);
-}
 
 // One keep-alive connection that sends a request and reads its whole answer.
 class KeepAliveClient {
@@ -176,10 +138,12 @@ int main(int argc, char** argv)
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv))
         return 1;
-    if (!startAdnet())
+    benchsupport::AdnetProcess adnet;
+    if (!adnet.start())
         return 1;
+    gPort = adnet.port();
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
-    stopAdnet();
+    adnet.stop();
     return 0;
 }

@@ -5,21 +5,20 @@
 //   orvex_download_bench [benchmark flags]
 
 #include "ads/core/OrvexURLDownload.h"
+#include "bench/support/AdnetProcess.h"
+#include "bench/support/ResidentMemory.h"
 #include "platform/base/RunLoop.h"
 #include "platform/net/URLConnection.h"
 
 #include <algorithm>
 #include <benchmark/benchmark.h>
 #include <chrono>
-#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <ctime>
 #include <glib.h>
 #include <libsoup/soup.h>
 #include <string>
-#include <sys/wait.h>
-#include <unistd.h>
 #include <vector>
 
 namespace {
@@ -30,55 +29,6 @@ constexpr int kFetchesPerIteration = 1000;
 constexpr const char* kSmallBodyPath = "/acquisition/bench";
 
 std::string gBaseURL;
-GPid gServer = 0;
-
-bool startAdnet()
-{
-    const char* argv[] = { ORVEX_ADNET_BINARY, "--port", "0", "--host", "127.0.0.1", nullptr };
-    gint out = -1;
-    GError* error = nullptr;
-    if (!g_spawn_async_with_pipes(nullptr, const_cast<char**>(argv), nullptr, G_SPAWN_DO_NOT_REAP_CHILD, nullptr,
-            nullptr, &gServer, nullptr, &out, nullptr, &error)) {
-        std::fprintf(stderr, "cannot start %s: %s\n", ORVEX_ADNET_BINARY, error->message);
-        g_error_free(error);
-        return false;
-    }
-    // The first line is "listening on http://HOST:PORT".
-    std::string line;
-    char c = 0;
-    while (read(out, &c, 1) == 1 && c != '\n')
-        line.push_back(c);
-    close(out);
-    constexpr std::string_view prefix = "listening on ";
-    if (line.rfind(prefix, 0) != 0) {
-        std::fprintf(stderr, "orvex-adnet did not start: '%s'\n", line.c_str());
-        return false;
-    }
-    gBaseURL = line.substr(prefix.size());
-    return true;
-}
-
-void stopAdnet()
-{
-    if (gServer > 0) {
-        kill(gServer, SIGTERM);
-        int status = 0;
-        waitpid(gServer, &status, 0);
-        g_spawn_close_pid(gServer);
-    }
-}
-
-long residentKilobytes()
-{
-    long pages = 0;
-    long resident = 0;
-    if (FILE* statm = std::fopen("/proc/self/statm", "r")) {
-        if (std::fscanf(statm, "%ld %ld", &pages, &resident) != 2)
-            resident = 0;
-        std::fclose(statm);
-    }
-    return resident * (sysconf(_SC_PAGESIZE) / 1024);
-}
 
 // Waits on the default context, as the app's run loop does.
 template <class Condition> void pumpUntil(Condition condition)
@@ -268,8 +218,10 @@ int main(int argc, char** argv)
     // A cache directory of the run's own, so earlier runs do not answer for the network.
     char* cache = g_dir_make_tmp("orvex-download-bench-XXXXXX", nullptr);
     g_setenv("XDG_CACHE_HOME", cache, TRUE);
-    if (!startAdnet())
+    benchsupport::AdnetProcess adnet;
+    if (!adnet.start())
         return 1;
+    gBaseURL = adnet.baseURL();
 
     benchmark::Initialize(&argc, argv);
     // Warm both paths up (connections, the cache index, allocator pools) before measuring memory.
@@ -279,7 +231,7 @@ int main(int argc, char** argv)
             fetchThroughOrvexURLDownload(gBaseURL + kSmallBodyPath, collector);
         platform::RunLoop::main().runUntil([] { return true; }, std::chrono::milliseconds(0));
     }
-    const long before = residentKilobytes();
+    const long before = benchsupport::residentKilobytes();
     benchmark::RunSpecifiedBenchmarks();
 
     const std::string url = gBaseURL + kSmallBodyPath;
@@ -323,12 +275,12 @@ int main(int argc, char** argv)
         connectionReal.push_back(times[2].real);
         realRatio.push_back(ours.real / bare.real);
         cpuRatio.push_back(ours.cpu / bare.cpu);
-        residentAfterRound.push_back(residentKilobytes());
+        residentAfterRound.push_back(benchsupport::residentKilobytes());
     }
     g_object_unref(bareSession);
-    const long after = residentKilobytes();
+    const long after = benchsupport::residentKilobytes();
     benchmark::Shutdown();
-    stopAdnet();
+    adnet.stop();
 
     std::printf("\n%d fetches, median of %d interleaved rounds:\n", kFetchesPerIteration, kRounds);
     std::printf("  OrvexURLDownload  %7.1f ms real, %7.1f ms CPU\n", median(oursReal) * 1e3, median(oursCPU) * 1e3);
