@@ -288,12 +288,13 @@ void OrvexAd::downloadDidSucceed(OrvexURLDownload& download)
             return;
         std::shared_ptr<const platform::Image> icon;
         const bool decoded = loadPictureFromDownload(held, icon);
+        if (decoded)
+            OrvexImageCache::sharedCache().storeImage(*icon, held->identifier(), *held->data());
         held->cancel();
         if (!decoded) {
             requestDidFail();
             return;
         }
-        OrvexImageCache::sharedCache().storeImage(*icon, held->identifier());
         if (m_activeDownloads.empty())
             browserIconsDidFinishLoading();
         return;
@@ -317,13 +318,13 @@ void OrvexAd::downloadDidSucceed(OrvexURLDownload& download)
             decoded = loadPictureFromDownload(held, m_userImage);
         else if (identifier == kActionIconIdentifier)
             decoded = loadPictureFromDownload(held, m_actionImage);
+        if (decoded && identifier == kActionIconIdentifier)
+            OrvexImageCache::sharedCache().storeImage(*m_actionImage, m_actionImageName, *held->data());
         held->cancel();
         if (!decoded) {
             requestDidFail();
             return;
         }
-        if (identifier == kActionIconIdentifier)
-            OrvexImageCache::sharedCache().storeImage(*m_actionImage, m_actionImageName);
         if (m_activeDownloads.empty())
             requestDidSucceed();
         return;

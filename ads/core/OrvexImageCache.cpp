@@ -7,6 +7,7 @@
 #include <glib.h>
 #include <glib/gstdio.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cmath>
 #include <fcntl.h>
@@ -71,11 +72,25 @@ std::string OrvexImageCache::pathForName(std::string_view name) const
 
 void OrvexImageCache::storeImage(const platform::Image& image, std::string_view name)
 {
+    storeImage(image, name, {});
+}
+
+void OrvexImageCache::storeImage(const platform::Image& image, std::string_view name,
+                                 std::span<const std::uint8_t> encoded)
+{
     if (!isAcceptableImageName(name))
         return;
-    const auto png = image.pngRepresentation();
-    if (png.empty())
-        return;
+    static constexpr std::uint8_t pngSignature[] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1a, '\n'};
+    const bool isPNG = encoded.size() > sizeof pngSignature
+        && std::equal(std::begin(pngSignature), std::end(pngSignature), encoded.begin());
+    platform::Data reencoded;
+    if (!isPNG) {
+        reencoded = image.pngRepresentation();
+        if (reencoded.empty())
+            return;
+        encoded = reencoded;
+    }
+    const auto& png = encoded;
     const auto path = pathForName(name);
     if (!writeReplacing(path, png))
         return;

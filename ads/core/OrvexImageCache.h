@@ -4,6 +4,7 @@
 
 #include <memory>
 #include <string>
+#include <span>
 #include <string_view>
 
 namespace platform {
@@ -29,6 +30,9 @@ public:
     // Writes the picture's PNG encoding under `name`, replacing what was there, dated now.
     // Nothing is reported; a refused name or a failed write stores nothing.
     void storeImage(const platform::Image& image, std::string_view name);
+    // The same, given also the bytes the picture was decoded from: when they already are a PNG
+    // they are written as they came, which spares encoding the picture again.
+    void storeImage(const platform::Image& image, std::string_view name, std::span<const std::uint8_t> encoded);
     // Whether a picture of that name was stored at most kFreshnessInterval ago (or is dated in the
     // future).
     bool imageIsInCache(std::string_view name) const;

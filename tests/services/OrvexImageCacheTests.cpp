@@ -48,6 +48,23 @@ TEST_F(OrvexImageCacheTest, CreatesItsDirectoryAndStoresPNGUnderTheExactName)
     EXPECT_EQ(fetched->pixelHeight(), 10);
 }
 
+TEST_F(OrvexImageCacheTest, KeepsDownloadedPNGBytesAndEncodesAnythingElse)
+{
+    auto picture = solidImage(6, 3);
+    const auto png = picture->pngRepresentation();
+    cache->storeImage(*picture, "as-downloaded", png);
+    EXPECT_EQ(platform::readFile(platform::joinPath(directory, "as-downloaded")), png);
+
+    // A GIF (or any other encoding) is stored as the picture's PNG encoding.
+    const platform::Data gif = {'G', 'I', 'F', '8', '9', 'a', 1, 0, 1, 0, 0, 0, 0};
+    cache->storeImage(*picture, "from-gif", gif);
+    auto stored = platform::readFile(platform::joinPath(directory, "from-gif"));
+    ASSERT_TRUE(stored);
+    EXPECT_EQ(*stored, png);
+    ASSERT_TRUE(cache->fetchImageNamed("from-gif"));
+    EXPECT_EQ(cache->fetchImageNamed("from-gif")->pixelWidth(), 6);
+}
+
 TEST_F(OrvexImageCacheTest, FreshForThirtySixDaysNotThirtySevenThoughStillFetchable)
 {
     cache->storeImage(*solidImage(4, 4), "icon");
