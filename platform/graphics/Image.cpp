@@ -1,5 +1,6 @@
 #include "platform/graphics/Image.h"
 
+#include "platform/base/Files.h"
 #include "platform/base/Log.h"
 
 #include <algorithm>
@@ -159,6 +160,14 @@ std::shared_ptr<const Image> Image::adoptSurface(CairoSurfacePtr imageSurface)
 bool Image::isOpaque() const
 {
     return cairo_image_surface_get_format(m_surface.get()) == CAIRO_FORMAT_RGB24;
+}
+
+std::optional<Error> Image::writePNG(const std::string& path) const
+{
+    auto png = pngRepresentation();
+    if (png.empty())
+        return Error {"ImageErrorDomain", -1, "the picture could not be encoded as PNG"};
+    return writeFileAtomically(path, png);
 }
 
 Data Image::pngRepresentation() const

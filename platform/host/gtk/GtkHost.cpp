@@ -362,17 +362,9 @@ std::optional<Error> GtkHost::writeScreenshot(const std::string& path) const
     }
     cairo_surface_flush(surface.get());
     auto image = Image::adoptSurface(std::move(surface));
-    auto png = image ? image->pngRepresentation() : Data();
-    if (png.empty())
-        return Error {errorDomain, -1, "the screen could not be encoded as PNG"};
-    FILE* file = std::fopen(path.c_str(), "wb");
-    if (!file)
-        return Error {errorDomain, -2, "cannot write " + path};
-    bool written = std::fwrite(png.data(), 1, png.size(), file) == png.size();
-    written = std::fclose(file) == 0 && written;
-    if (!written)
-        return Error {errorDomain, -2, "cannot write " + path};
-    return std::nullopt;
+    if (!image)
+        return Error {errorDomain, -1, "the screen could not be rendered"};
+    return image->writePNG(path);
 }
 
 // MARK: Native views

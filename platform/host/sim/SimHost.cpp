@@ -44,17 +44,9 @@ std::shared_ptr<const Image> SimHost::renderScreen()
 std::optional<Error> SimHost::writePNG(const std::string& path)
 {
     auto image = renderScreen();
-    auto png = image ? image->pngRepresentation() : Data();
-    if (png.empty())
-        return Error {errorDomain, -1, "the screen could not be encoded as PNG"};
-    FILE* file = std::fopen(path.c_str(), "wb");
-    if (!file)
-        return Error {errorDomain, -2, "cannot write " + path};
-    bool written = std::fwrite(png.data(), 1, png.size(), file) == png.size();
-    written = std::fclose(file) == 0 && written;
-    if (!written)
-        return Error {errorDomain, -2, "cannot write " + path};
-    return std::nullopt;
+    if (!image)
+        return Error {errorDomain, -1, "the screen could not be rendered"};
+    return image->writePNG(path);
 }
 
 bool SimHost::needsFrame() const
