@@ -22,6 +22,8 @@ constexpr platform::Point kLipsPoint {160, 270};
 constexpr platform::Point kBannerPoint {160, 445};
 constexpr double kPollInterval = 0.05;
 constexpr double kAdTimeout = 20.0;
+// Early in the 0.7-second flip, while the old ad is still turning away.
+constexpr double kFlipShotDelay = 0.12;
 
 void say(const std::string& line)
 {
@@ -108,9 +110,9 @@ void LipmeterDemo::buildSteps()
         say("asking for a fresh ad, as the 60-second refresh timer does");
         banner->requestFreshAd();
         waitFor([banner, before] { return liveContentView(*banner) != before; }, kAdTimeout, "the fresh ad", [this, next] {
-            after(0.3, [this, next] {
+            after(kFlipShotDelay, [this, next] {
                 screenshot("refresh-flip", "the fresh ad flips in from the right (0.7 s)");
-                after(0.8, [this, next] {
+                after(1.0, [this, next] {
                     screenshot("fresh-ad", "the fresh ad is shown");
                     next();
                 });
