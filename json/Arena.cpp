@@ -7,7 +7,9 @@ namespace json::detail {
 
 namespace {
 constexpr std::size_t kMinimumChunkBytes = 256;
-constexpr std::size_t kMaximumGrowthChunkBytes = std::size_t(1) << 24;
+// Chunks stay well below the size from which the C library maps memory afresh for every
+// allocation, so a parse of a large document reuses the memory of the previous one.
+constexpr std::size_t kMaximumGrowthChunkBytes = std::size_t(1) << 18;
 // Copies values in eight-byte words: they were just stored that way, and a wider load of them would
 // have to wait for the stores to retire.
 void copyRaw(void* destination, const RawValue* source, std::size_t count) {

@@ -21,6 +21,7 @@ namespace {
 // bytes of its ASCII source, and each value a slot of 16 bytes.
 constexpr std::size_t kArenaBytesPerInputByte = 2;
 constexpr std::size_t kArenaExtraBytes = 1024;
+constexpr std::size_t kArenaFirstChunkLimit = std::size_t(1) << 18;
 
 // Digit value of a hexadecimal digit, -1 for any other byte.
 constexpr auto kHexDigitValues = [] {
@@ -175,7 +176,8 @@ void CJSONScanner::setData(std::span<const std::uint8_t> data) {
 }
 
 detail::Arena& CJSONScanner::arena() {
-    if (!arena_) arena_ = detail::Arena::create(length_ * kArenaBytesPerInputByte + kArenaExtraBytes);
+    if (!arena_)
+        arena_ = detail::Arena::create(std::min(length_ * kArenaBytesPerInputByte + kArenaExtraBytes, kArenaFirstChunkLimit));
     return *arena_;
 }
 
