@@ -17,9 +17,11 @@ class Arena;
 // optional value slot and an optional error slot and returns whether it succeeded. On failure the
 // cursor is back where the construct began, the value slot is untouched and, if a slot was given,
 // the error slot holds the error of the outermost construct that failed (a container's own error
-// replaces the one of the value inside it).
+// replaces the one of the value inside it); scanJSONObject also gives back the whitespace it
+// skipped. More is accepted than strict JSON: a comma before a closing bracket, leading zeros, and
+// numbers as the longest prefix strtod reads from a run of digits, e, E, minus and full stop.
 //
-// Choices where the grammar above leaves room:
+// Choices made where the rules of this format leave room:
 // - A value position that starts no value (any other character, the end of input, or a t, f or n
 //   that does not continue with the full literal) is a failed value scan, NoValue (-15). Inside a
 //   container the container's error applies (-4, -8), so no container ever holds an absent value.
