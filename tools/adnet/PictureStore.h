@@ -36,7 +36,7 @@ public:
 
     static bool isKnownGlyph(std::string_view glyph);
 
-    // Draws an ad picture served at kAdPictureFolder + name + ".png". The spec must be valid
+    // Draws an ad picture served at kAdPictureFolder + name + ".png". Its description must be valid
     // (sides from 1 to kMaxPictureSide, a known glyph).
     void addAdPicture(const std::string& name, const Spec& spec);
 
