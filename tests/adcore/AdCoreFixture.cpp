@@ -3,35 +3,15 @@
 #include "platform/base/Files.h"
 #include "platform/graphics/GraphicsHandles.h"
 #include "platform/graphics/Image.h"
+#include "tests/support/TemporaryDirectory.h"
 
 #include <cairo.h>
 #include <glib.h>
-#include <glib/gstdio.h>
 
-#include <cstdlib>
 
 namespace adcoretest {
 
 namespace {
-
-void removeTree(const std::string& path)
-{
-    if (GDir* dir = g_dir_open(path.c_str(), 0, nullptr)) {
-        while (const char* name = g_dir_read_name(dir))
-            removeTree(platform::joinPath(path, name));
-        g_dir_close(dir);
-    }
-    g_remove(path.c_str());
-}
-
-void emptyDirectory(const std::string& path)
-{
-    if (GDir* dir = g_dir_open(path.c_str(), 0, nullptr)) {
-        while (const char* name = g_dir_read_name(dir))
-            removeTree(platform::joinPath(path, name));
-        g_dir_close(dir);
-    }
-}
 
 // The client's files go to a data directory of the test program's own. The client's caches are
 // process-wide and keep their paths once made, so one directory serves the process (under CTest
@@ -40,20 +20,13 @@ class DataHomeEnvironment : public ::testing::Environment {
 public:
     void SetUp() override
     {
-        char* made = g_dir_make_tmp("orvex-adcore-XXXXXX", nullptr);
-        ASSERT_TRUE(made);
-        m_path = made;
-        g_free(made);
-        g_setenv("XDG_DATA_HOME", m_path.c_str(), TRUE);
+        m_home = std::make_unique<testsupport::TemporaryDataHome>("orvex-adcore");
+        ASSERT_FALSE(m_home->path().empty());
     }
-    void TearDown() override
-    {
-        if (!m_path.empty())
-            removeTree(m_path);
-    }
+    void TearDown() override { m_home.reset(); }
 
 private:
-    std::string m_path;
+    std::unique_ptr<testsupport::TemporaryDataHome> m_home;
 };
 
 [[maybe_unused]] ::testing::Environment* const dataHome = ::testing::AddGlobalTestEnvironment(new DataHomeEnvironment);
@@ -76,7 +49,7 @@ void AdCoreTest::SetUp()
     ASSERT_TRUE(adnet.isRunning());
     orvex::OrvexServerSettings::setAdServerBaseURL(adnet.baseURL());
     orvex::OrvexServerSettings::setMediaServerBaseURL(adnet.baseURL());
-    emptyDirectory(orvex::OrvexImageCache::sharedCache().imageCacheDirectory());
+    testsupport::emptyDirectory(orvex::OrvexImageCache::sharedCache().imageCacheDirectory());
     m_previousOpener = platform::Application::sharedApplication().setURLOpener([this](const platform::URL& url) {
         openedURLs.push_back(url.absoluteString());
         return true;

@@ -9,10 +9,9 @@
 #include "platform/ui/ImageView.h"
 #include "platform/ui/Label.h"
 #include "tests/support/AdnetServer.h"
+#include "tests/support/TemporaryDirectory.h"
 
 #include <gtest/gtest.h>
-
-#include <glib.h>
 
 #include <memory>
 #include <string>
@@ -27,21 +26,12 @@ constexpr platform::Point kLips {160, 270};
 // The app on the simulated host with a fresh data folder, pointed at `server` (or at a closed port).
 class LipmeterTest : public ::testing::Test {
 protected:
-    void SetUp() override
-    {
-        m_dataHome = g_dir_make_tmp("lipmeter-test-XXXXXX", nullptr);
-        g_setenv("XDG_DATA_HOME", m_dataHome, TRUE);
-    }
-
     void TearDown() override
     {
         m_app.reset();
         m_loop->runUntilIdle();
         orvex::OrvexServerSettings::setAdServerBaseURL(std::nullopt);
         orvex::OrvexServerSettings::setMediaServerBaseURL(std::nullopt);
-        g_autofree char* command = g_strdup_printf("rm -rf '%s'", m_dataHome);
-        (void)!system(command);
-        g_free(m_dataHome);
     }
 
     void launch(const std::string& baseURL)
@@ -54,10 +44,10 @@ protected:
 
     LipmeterViewController& screen() { return *m_app->viewController(); }
 
+    testsupport::TemporaryDataHome m_dataHome {"lipmeter-test"};
     platform::ScopedSimulatedRunLoop m_loop;
     platform::SimHost m_host;
     std::shared_ptr<LipmeterAppDelegate> m_app;
-    char* m_dataHome {nullptr};
 };
 
 bool isVerdict(const std::string& text)

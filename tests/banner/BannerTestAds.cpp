@@ -6,11 +6,11 @@
 #include "platform/base/RunLoop.h"
 #include "platform/graphics/Image.h"
 #include "platform/graphics/ImageContext.h"
+#include "tests/support/TemporaryDirectory.h"
 
 #include <glib.h>
 #include <gtest/gtest.h>
 
-#include <cstdlib>
 
 namespace bannertest {
 
@@ -21,22 +21,13 @@ class DataDirectoryEnvironment final : public testing::Environment {
 public:
     void SetUp() override
     {
-        char* made = g_dir_make_tmp("orvex-banner-XXXXXX", nullptr);
-        ASSERT_NE(made, nullptr);
-        m_path = made;
-        g_free(made);
-        g_setenv("XDG_DATA_HOME", m_path.c_str(), TRUE);
+        m_home = std::make_unique<testsupport::TemporaryDataHome>("orvex-banner");
+        ASSERT_FALSE(m_home->path().empty());
     }
-    void TearDown() override
-    {
-        if (!m_path.empty()) {
-            const std::string command = "rm -rf '" + m_path + "'";
-            [[maybe_unused]] int status = std::system(command.c_str());
-        }
-    }
+    void TearDown() override { m_home.reset(); }
 
 private:
-    std::string m_path;
+    std::unique_ptr<testsupport::TemporaryDataHome> m_home;
 };
 
 [[maybe_unused]] testing::Environment* const dataDirectory

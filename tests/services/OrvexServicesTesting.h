@@ -4,6 +4,7 @@
 #include "ads/core/OrvexImageCache.h"
 #include "ads/core/OrvexLocalizer.h"
 #include "ads/core/OrvexLocationManager.h"
+#include "tests/support/TemporaryDirectory.h"
 
 #include <glib.h>
 #include <memory>
@@ -41,25 +42,6 @@ public:
 };
 
 // A temporary directory removed with everything in it at the end of the test.
-class TemporaryDirectory {
-public:
-    TemporaryDirectory()
-    {
-        char* made = g_dir_make_tmp("orvex-services-XXXXXX", nullptr);
-        m_path = made ? made : "";
-        g_free(made);
-    }
-    ~TemporaryDirectory()
-    {
-        if (m_path.empty())
-            return;
-        const std::string command = "rm -rf '" + m_path + "'";
-        [[maybe_unused]] int status = std::system(command.c_str());
-    }
-    const std::string& path() const { return m_path; }
-
-private:
-    std::string m_path;
-};
+using testsupport::TemporaryDirectory;
 
 } // namespace orvex
