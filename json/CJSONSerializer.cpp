@@ -14,11 +14,13 @@ constexpr char kHexDigits[] = "0123456789abcdef";
 // Room for a click report without growing.
 constexpr std::size_t kInitialTextCapacity = 512;
 
-// The escape of an ASCII character, or 0 when it is written as it is.
+// The escape of an ASCII character, or 0 when it is written as it is. Control characters without a
+// short escape are written as \u00XX ('u'): raw, they would make the text something strict readers reject.
 constexpr auto kEscapes = [] {
     struct Table {
         char escape[128];
     } table {};
+    for (int control = 0; control < 0x20; ++control) table.escape[control] = 'u';
     table.escape[static_cast<unsigned char>('\\')] = '\\';
     table.escape[static_cast<unsigned char>('"')] = '"';
     table.escape[static_cast<unsigned char>('/')] = '/';
@@ -50,13 +52,21 @@ std::string describeBytes(std::span<const std::uint8_t> bytes) {
     return text;
 }
 
+void appendUnicodeEscape(std::string& out, char16_t unit) {
+    const char escape[] = {'\\', 'u', kHexDigits[unit >> 12], kHexDigits[(unit >> 8) & 15], kHexDigits[(unit >> 4) & 15],
+                           kHexDigits[unit & 15]};
+    out.append(escape, sizeof escape);
+}
+
 void appendString(std::string& out, std::u16string_view units) {
     out.push_back('"');
     const std::size_t count = units.size();
     for (std::size_t i = 0; i < count; ++i) {
         const char16_t unit = units[i];
         if (unit < 0x80) {
-            if (const char escape = kEscapes.escape[unit]) {
+            if (const char escape = kEscapes.escape[unit]; escape == 'u') {
+                appendUnicodeEscape(out, unit);
+            } else if (escape) {
                 out.push_back('\\');
                 out.push_back(escape);
             } else {
@@ -69,9 +79,7 @@ void appendString(std::string& out, std::u16string_view units) {
             codePoint = 0x10000 + ((unit - 0xD800) << 10) + (units[i + 1] - 0xDC00);
             ++i;
         } else if (unit >= 0xD800 && unit <= 0xDFFF) {
-            const char escape[] = {'\\', 'u', kHexDigits[unit >> 12], kHexDigits[(unit >> 8) & 15],
-                                   kHexDigits[(unit >> 4) & 15], kHexDigits[unit & 15]};
-            out.append(escape, sizeof escape);
+            appendUnicodeEscape(out, unit);
             continue;
         }
         appendUTF8(out, codePoint);

@@ -78,7 +78,7 @@ TEST(CJSONDeserializer, AcceptedInputs) {
         {Entry::Any, R"("\u00e9\u00E9")", "\"\xC3\xA9\xC3\xA9\""},
         {Entry::Any, R"("\ud83d\ude00")", "\"\xF0\x9F\x98\x80\""},
         {Entry::Any, R"("a\ud800b")", R"("a\ud800b")"},
-        {Entry::Any, "\"tab\there\nnewline\x01\"", "\"tab\\there\\nnewline\x01\""},
+        {Entry::Any, "\"tab\there\nnewline\x01\"", "\"tab\\there\\nnewline\\u0001\""},
         {Entry::Any, "\"\xE2\x82\xAC \xF0\x9F\x98\x80\"", "\"\xE2\x82\xAC \xF0\x9F\x98\x80\""},
     };
     for (const Case& c : cases) {

@@ -32,7 +32,9 @@ TEST(CJSONSerializer, WritesEachKind) {
         {Value::dictionary({}), "{}"},
         {Value::array({}), "[]"},
         {Value::fromUTF8("a/b\"c\\\n"), R"("a\/b\"c\\\n")"},
-        {Value::fromUTF16(u"\b\f\n\r\t\x01\x7F"), "\"\\b\\f\\n\\r\\t\x01\x7F\""},
+        {Value::fromUTF16(u"\b\f\n\r\t\x7F"), "\"\\b\\f\\n\\r\\t\x7F\""},
+        // Other control characters are not allowed raw in JSON text.
+        {Value::fromUTF16(std::u16string {u'a', u'\0', u'\x01', u'\x0B', u'\x1F', u' '}), R"("a\u0000\u0001\u000b\u001f ")"},
         {Value::fromUTF16(u"\u00e9\u20ac\U0001F600"), "\"\xC3\xA9\xE2\x82\xAC\xF0\x9F\x98\x80\""},
         {Value::fromUTF16(std::u16string {u'a', char16_t(0xD800), u'b', char16_t(0xDC01)}), R"("a\ud800b\udc01")"},
         {Value::array({same, same}), R"(["same","same"])"},
