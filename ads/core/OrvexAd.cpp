@@ -97,7 +97,8 @@ void OrvexAd::loadBrowserIcons()
     auto& cache = OrvexImageCache::sharedCache();
     bool started = false;
     for (auto name : kBrowserIconNames) {
-        if (cache.imageIsInCache(name))
+        // A cached file cut short would otherwise pass for an icon for as long as it is fresh.
+        if (cache.usableImageIsInCache(name))
             continue;
         addDownload(mediaServer + std::string(kBrowserIconPath) + std::string(name) + std::string(kPictureExtension),
                     std::string(name), std::nullopt);

@@ -109,6 +109,26 @@ bool OrvexImageCache::imageIsInCache(std::string_view name) const
     return !std::isnan(offset) && !(offset < -kFreshnessInterval);
 }
 
+bool OrvexImageCache::usableImageIsInCache(std::string_view name)
+{
+    if (!imageIsInCache(name))
+        return false;
+    const auto modified = platform::fileModificationDate(pathForName(name));
+    if (!modified)
+        return false;
+    const std::string key(name);
+    {
+        std::lock_guard lock(m_verifiedLock);
+        if (auto found = m_verifiedDates.find(key); found != m_verifiedDates.end() && found->second == *modified)
+            return true;
+    }
+    if (!fetchImageNamed(name))
+        return false;
+    std::lock_guard lock(m_verifiedLock);
+    m_verifiedDates[key] = *modified;
+    return true;
+}
+
 std::shared_ptr<const platform::Image> OrvexImageCache::fetchImageNamed(std::string_view name) const
 {
     if (!isAcceptableImageName(name))

@@ -3,9 +3,11 @@
 #include "platform/base/Singleton.h"
 
 #include <memory>
+#include <mutex>
 #include <string>
 #include <span>
 #include <string_view>
+#include <unordered_map>
 
 namespace platform {
 class Image;
@@ -36,6 +38,9 @@ public:
     // Whether a picture of that name was stored at most kFreshnessInterval ago (or is dated in the
     // future).
     bool imageIsInCache(std::string_view name) const;
+    // Fresh as imageIsInCache says, and whole: the file decodes as a picture. A file is decoded at
+    // most once for each time it is written.
+    bool usableImageIsInCache(std::string_view name);
     // The stored picture, fresh or not; none when missing or undecodable.
     std::shared_ptr<const platform::Image> fetchImageNamed(std::string_view name) const;
 
@@ -53,6 +58,9 @@ private:
     std::string pathForName(std::string_view name) const;
 
     std::string m_directory;
+    // Names of files known to decode, with the modification date they had then.
+    std::mutex m_verifiedLock;
+    std::unordered_map<std::string, double> m_verifiedDates;
 };
 
 } // namespace orvex

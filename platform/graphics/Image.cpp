@@ -31,6 +31,24 @@ const char* loaderTypeFor(std::span<const std::uint8_t> bytes)
     return nullptr;
 }
 
+// gdk-pixbuf hands back the rows it got from a PNG or a JPEG cut short and closes without an error,
+// so a picture only counts as whole when its end marker arrived: the IEND chunk of a PNG, the EOI
+// marker of a JPEG (0xFF is never followed by 0xD9 inside the coded data). The GIF decoder reports
+// a missing trailer itself.
+bool hasEndMarker(std::string_view type, std::span<const std::uint8_t> bytes)
+{
+    auto contains = [&](std::string_view marker) {
+        return std::find_end(bytes.begin(), bytes.end(), marker.begin(), marker.end(),
+                             [](std::uint8_t byte, char expected) { return byte == static_cast<std::uint8_t>(expected); })
+            != bytes.end();
+    };
+    if (type == "png")
+        return contains("IEND");
+    if (type == "jpeg")
+        return contains("\xFF\xD9");
+    return true;
+}
+
 bool isAcceptableSize(std::int64_t width, std::int64_t height)
 {
     return width > 0 && height > 0 && width <= Image::maximumSide && height <= Image::maximumSide
@@ -101,7 +119,7 @@ Image::Image(CairoSurfacePtr imageSurface)
 std::shared_ptr<const Image> Image::imageWithData(std::span<const std::uint8_t> bytes)
 {
     const char* type = loaderTypeFor(bytes);
-    if (!type)
+    if (!type || !hasEndMarker(type, bytes))
         return nullptr;
 
     GError* error = nullptr;

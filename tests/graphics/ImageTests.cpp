@@ -35,6 +35,20 @@ Data jpegBytes(int width, int height)
     return data;
 }
 
+// A 64 x 64 picture of many colours, so that its coded data runs over many bytes.
+Data noisyPng()
+{
+    CairoSurfacePtr surface(cairo_image_surface_create(CAIRO_FORMAT_ARGB32, 64, 64));
+    auto* pixels = reinterpret_cast<std::uint32_t*>(cairo_image_surface_get_data(surface.get()));
+    std::uint32_t seed = 12345;
+    for (int i = 0; i < 64 * 64; ++i) {
+        seed = seed * 1664525u + 1013904223u;
+        pixels[i] = 0xFF000000u | (seed >> 8);
+    }
+    cairo_surface_mark_dirty(surface.get());
+    return Image::adoptSurface(std::move(surface))->pngRepresentation();
+}
+
 // A 1 x 1 GIF whose only colour is red.
 const Data redGif = {'G', 'I', 'F', '8', '9', 'a', 0x01, 0x00, 0x01, 0x00, 0x80, 0x00, 0x00, 0xFF, 0x00, 0x00, 0x00,
                      0x00, 0x00, 0x2C, 0x00, 0x00, 0x00, 0x00, 0x01, 0x00, 0x01, 0x00, 0x00, 0x02, 0x02, 0x44, 0x01,
@@ -84,6 +98,8 @@ TEST(Image, BodiesThatDoNotDecodeGiveNothing)
 {
     Data png = twoPixelImage()->pngRepresentation();
     Data jpeg = jpegBytes(40, 40);
+    Data noisy = noisyPng();
+    ASSERT_TRUE(Image::imageWithData(noisy));
     struct Case {
         const char* name;
         Data bytes;
@@ -95,6 +111,11 @@ TEST(Image, BodiesThatDoNotDecodeGiveNothing)
         {"png cut in half", Data(png.begin(), png.begin() + png.size() / 2)},
         {"jpeg cut short", Data(jpeg.begin(), jpeg.begin() + 100)},
         {"gif header only", Data(redGif.begin(), redGif.begin() + 13)},
+        // The decoder gives back the rows it got from these; they are still pictures cut short.
+        {"png cut after 60 bytes", Data(noisy.begin(), noisy.begin() + 60)},
+        {"png cut in the middle of its data", Data(noisy.begin(), noisy.begin() + noisy.size() / 2)},
+        {"png without its end chunk", Data(noisy.begin(), noisy.end() - 12)},
+        {"jpeg without its end marker", Data(jpeg.begin(), jpeg.end() - 2)},
         {"png signature then garbage", [&] { Data d(png.begin(), png.begin() + 8); d.resize(200, 0xAB); return d; }()},
         // Formats other decoders would take are not accepted.
         {"bmp", dataFromString("BM\x3a\0\0\0\0\0\0\0\x36\0\0\0")},
