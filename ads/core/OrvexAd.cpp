@@ -158,7 +158,8 @@ std::optional<OrvexAdParameters> OrvexAd::buildParams()
     // The server was also told whether two other ad libraries were linked into the app
     // ("pub_data[ar]", "pub_data[tj]"), found by looking their classes up by name. Classes cannot be
     // looked up by name here and no class of those names exists in this program, so neither is sent.
-    if (const auto& isu = platform::Device::current().uniqueIdentifier(); isAnsweredText(isu))
+    const auto device = OrvexURLDownload::describedDevice();
+    if (const auto& isu = device->uniqueIdentifier(); isAnsweredText(isu))
         add("isu", *isu);
 
     const auto& appData = OrvexAppData::sharedAppData();

@@ -20,7 +20,8 @@ public:
     // Request parameter "s" of every ad request.
     virtual std::string publisherId() = 0;
 
-    // An absolute address that replaces the built-in ".../ad_source.php".
+    // An absolute address that replaces the built-in ".../ad_source.php". An empty answer counts as
+    // no answer: the built-in address (OrvexServerSettings) is used.
     virtual std::optional<std::string> adserverEndpoint() { return std::nullopt; }
     // YES allows a location in the request; without an answer no location is sent.
     virtual std::optional<bool> mayAskForLocation() { return std::nullopt; }

@@ -8,12 +8,14 @@ namespace orvex {
 
 // The base addresses of the ad network's servers ("http://host[:port]", no trailing slash). Each
 // comes from, in order: a value set by the host app, the environment (ORVEX_AD_SERVER,
-// ORVEX_MEDIA_SERVER), the ad network's own host. The app and the tests point the client at a
-// local ad network this way.
+// ORVEX_MEDIA_SERVER), the built-in default. The app and the tests point the client at a local ad
+// network this way. The defaults are reserved names that never resolve, so a client that nobody
+// pointed at a network fails its first ad at once instead of sending the device's id, location
+// and targeting to whoever might hold a real domain of that name.
 class OrvexServerSettings {
 public:
-    static constexpr std::string_view kDefaultAdServerBaseURL = "http://ads.orvex.net";
-    static constexpr std::string_view kDefaultMediaServerBaseURL = "http://media.orvex.net";
+    static constexpr std::string_view kDefaultAdServerBaseURL = "http://ads.orvex.invalid";
+    static constexpr std::string_view kDefaultMediaServerBaseURL = "http://media.orvex.invalid";
     static constexpr const char* kAdServerEnvironmentVariable = "ORVEX_AD_SERVER";
     static constexpr const char* kMediaServerEnvironmentVariable = "ORVEX_MEDIA_SERVER";
 

@@ -25,14 +25,6 @@ namespace {
         return *slot;
     }
 
-    const platform::Device& describedDevice()
-    {
-        auto& slot = deviceSlot();
-        std::lock_guard lock(slot.mutex);
-        if (slot.device)
-            return *slot.device;
-        return platform::Device::current();
-    }
 
     // Length of a white-space or line-break character at the start of `text`, 0 if none. Besides
     // ASCII: U+0085, U+00A0, U+1680, U+2000-U+200A, U+2028, U+2029, U+202F, U+205F and U+3000.
@@ -85,6 +77,16 @@ std::string OrvexURLDownload::trimmedAddress(std::string_view address)
     return std::string(address);
 }
 
+std::shared_ptr<const platform::Device> OrvexURLDownload::describedDevice()
+{
+    auto& slot = deviceSlot();
+    std::lock_guard lock(slot.mutex);
+    if (slot.device)
+        return slot.device;
+    // The process's device lives as long as the process: shared without an owner.
+    return std::shared_ptr<const platform::Device>(std::shared_ptr<const platform::Device>(), &platform::Device::current());
+}
+
 void OrvexURLDownload::useDevice(std::shared_ptr<const platform::Device> device)
 {
     auto& slot = deviceSlot();
@@ -111,7 +113,7 @@ std::string OrvexURLDownload::userAgentFor(const platform::Device& device, const
 const std::string& OrvexURLDownload::userAgent()
 {
     // Built once and never released.
-    static const std::string* agent = new std::string(userAgentFor(describedDevice(), OrvexLocalizer::currentLocale()));
+    static const std::string* agent = new std::string(userAgentFor(*describedDevice(), OrvexLocalizer::currentLocale()));
     return *agent;
 }
 
@@ -159,7 +161,8 @@ void OrvexURLDownload::loadContentsOfURLAtString(std::string_view address, std::
     request.setTimeoutInterval(kTimeoutInterval);
     request.setMaximumBodySize(kMaximumBodySize);
     request.setValueForHTTPHeaderField(userAgent(), "USER-AGENT");
-    if (const auto& isu = describedDevice().uniqueIdentifier())
+    const auto device = describedDevice();
+    if (const auto& isu = device->uniqueIdentifier())
         request.setValueForHTTPHeaderField(*isu, "X-ORVEX-ISU");
     if (postBody) {
         request.setHTTPMethod("POST");

@@ -112,6 +112,8 @@ public:
     // The device whose facts and identifier the downloads send; the process's device unless set
     // before the first download (tools and tests that describe another device).
     static void useDevice(std::shared_ptr<const platform::Device> device);
+    // That device: the request's "isu" and the X-ORVEX-ISU header must name the same one.
+    static std::shared_ptr<const platform::Device> describedDevice();
 
     // Trims white space and line breaks at both ends, as the address text is trimmed.
     static std::string trimmedAddress(std::string_view address);

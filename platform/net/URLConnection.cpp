@@ -296,6 +296,18 @@ URLConnection::~URLConnection()
     cancel();
 }
 
+bool URLConnection::isReservedInvalidHost(std::string_view host)
+{
+    constexpr std::string_view kInvalidDomain = "invalid";
+    if (host.ends_with('.'))
+        host.remove_suffix(1);
+    if (host.size() < kInvalidDomain.size())
+        return false;
+    const std::string_view last = host.substr(host.size() - kInvalidDomain.size());
+    const bool isLabel = host.size() == kInvalidDomain.size() || host[host.size() - kInvalidDomain.size() - 1] == '.';
+    return isLabel && g_ascii_strncasecmp(last.data(), kInvalidDomain.data(), kInvalidDomain.size()) == 0;
+}
+
 std::unique_ptr<URLConnection> URLConnection::start(URLRequest request, URLConnectionDelegate& delegate)
 {
     return start(std::move(request), delegate, URLSession::shared());
@@ -343,6 +355,16 @@ std::unique_ptr<URLConnection> URLConnection::start(
     }
 
     state->restartedHandler = g_signal_connect(message, "restarted", G_CALLBACK(&State::restarted), state.get());
+
+    if (isReservedInvalidHost(host)) {
+        // Such names never resolve (RFC 6761): fail as an unknown host would, without asking a
+        // resolver, so that nothing about the request leaves the machine.
+        state->loop->post([weak = std::weak_ptr<State>(state), hostName = std::string(host)] {
+            if (auto target = weak.lock())
+                target->fail(makeURLError(URLErrorCannotFindHost, "The host " + hostName + " is a reserved name that never resolves."));
+        });
+        return connection;
+    }
 
     state->noteActivity();
     if (state->timeout > 0)

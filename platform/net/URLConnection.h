@@ -8,6 +8,7 @@
 #include <memory>
 #include <span>
 #include <string>
+#include <string_view>
 
 namespace platform {
 
@@ -40,8 +41,11 @@ public:
 // request's maximum. Destroying the connection cancels it.
 class URLConnection {
 public:
+    static bool isReservedInvalidHost(std::string_view host);
+
     // Starts the transfer at once. None when the request cannot be sent at all (an address that is
     // not an absolute http or https address).
+    // A host under the reserved top-level name "invalid" fails as an unknown host, without a lookup.
     static std::unique_ptr<URLConnection> start(URLRequest request, URLConnectionDelegate& delegate);
     static std::unique_ptr<URLConnection> start(
         URLRequest request, URLConnectionDelegate& delegate, URLSession& session);

@@ -6,7 +6,11 @@
 #include "platform/base/Files.h"
 #include "platform/location/LocationManager.h"
 #include "platform/location/ScriptedLocationSource.h"
+#include "ads/core/OrvexURLDownload.h"
 #include "tests/adcore/AdCoreFixture.h"
+#include "tests/support/TemporaryDirectory.h"
+
+#include <glib.h>
 
 #include <map>
 
@@ -109,6 +113,62 @@ TEST_F(AdCoreTest, RequestCarriesExactlyTheParametersTheHostAllows)
         // The request and its header name the device the same way.
         EXPECT_EQ(request.queryValue("isu"), request.header("X-ORVEX-ISU"));
     }
+}
+
+TEST_F(AdCoreTest, WithoutAConfiguredNetworkTheFirstAdFailsAndNothingGoesOut)
+{
+    // An empty endpoint answer counts as none: the configured ad server is asked.
+    TestHost emptyEndpoint;
+    emptyEndpoint.endpoint = "";
+    AdRecorder answered;
+    loadAd(emptyEndpoint, answered);
+    EXPECT_EQ(answered.loads, 1);
+    EXPECT_EQ(requestsTo("/ad_source.php").size(), 1u);
+
+    // Nobody configured a network: the built-in names never resolve.
+    std::optional<std::string> savedVariables[2];
+    const char* variables[2] = {orvex::OrvexServerSettings::kAdServerEnvironmentVariable,
+                                orvex::OrvexServerSettings::kMediaServerEnvironmentVariable};
+    for (int i = 0; i < 2; ++i) {
+        if (const char* value = g_getenv(variables[i]))
+            savedVariables[i] = value;
+        g_unsetenv(variables[i]);
+    }
+    orvex::OrvexServerSettings::setAdServerBaseURL(std::nullopt);
+    orvex::OrvexServerSettings::setMediaServerBaseURL(std::nullopt);
+    adnet.clearLog();
+    TestHost host;
+    AdRecorder recorder;
+    auto ad = loadAd(host, recorder);
+    for (int i = 0; i < 2; ++i) {
+        if (savedVariables[i])
+            g_setenv(variables[i], savedVariables[i]->c_str(), TRUE);
+    }
+    EXPECT_EQ(recorder.failures, 1);
+    EXPECT_EQ(ad->state(), orvex::OrvexAdStateFailed);
+    EXPECT_TRUE(adnet.requests().empty());
+}
+
+TEST_F(AdCoreTest, TheQueryAndTheHeaderNameTheDescribedDevice)
+{
+    // Another device than the machine's, as tools and tests describe one.
+    testsupport::TemporaryDirectory facts;
+    platform::Device::Sources sources;
+    sources.machineIdPath = platform::joinPath(facts.path(), "machine-id");
+    sources.fallbackMachineIdPath = sources.machineIdPath;
+    ASSERT_FALSE(platform::writeFileAtomically(sources.machineIdPath, std::string_view("00112233445566778899aabbccddeeff\n")));
+    auto device = std::make_shared<platform::Device>(sources, "org.example.Described");
+    ASSERT_TRUE(device->uniqueIdentifier());
+    orvex::OrvexURLDownload::useDevice(device);
+
+    TestHost host;
+    AdRecorder recorder;
+    auto ad = loadAd(host, recorder);
+    orvex::OrvexURLDownload::useDevice(nullptr);
+    auto logged = requestsTo("/ad_source.php");
+    ASSERT_EQ(logged.size(), 1u);
+    EXPECT_EQ(logged[0].queryValue("isu"), device->uniqueIdentifier());
+    EXPECT_EQ(logged[0].header("X-ORVEX-ISU"), device->uniqueIdentifier());
 }
 
 TEST_F(AdCoreTest, HostWithoutALocationOfItsOwnSendsTheProvidersWithItsDate)
@@ -228,6 +288,20 @@ TEST_F(AdCoreTest, BrowserAndActionIconsAreFetchedOnceThenTakenFromTheCache)
     EXPECT_TRUE(repaired->actionImage());
     EXPECT_EQ(requestsTo("/static/iphone/img/url.png").size(), 1u);
     EXPECT_TRUE(orvex::OrvexImageCache::sharedCache().fetchImageNamed("url"));
+
+    // So is a browser icon cut short, though its file is fresh.
+    const std::string browserIcon(OrvexAd::kBrowserIconNames[0]);
+    const std::string browserIconPath = orvex::OrvexImageCache::sharedCache().imageCacheDirectory() + "/" + browserIcon;
+    auto whole = platform::readFile(browserIconPath);
+    ASSERT_TRUE(whole && whole->size() > 40);
+    ASSERT_FALSE(platform::writeFileAtomically(browserIconPath, std::span(whole->data(), whole->size() / 2)));
+    adnet.clearLog();
+    AdRecorder fourth;
+    loadAd(host, fourth);
+    EXPECT_EQ(fourth.loads, 1);
+    EXPECT_EQ(requestsTo("/static/iphone/browser/" + browserIcon + ".png").size(), 1u);
+    EXPECT_EQ(countRequestsBeginningWith("/static/iphone/browser/"), 1u);
+    EXPECT_TRUE(orvex::OrvexImageCache::sharedCache().fetchImageNamed(browserIcon));
 }
 
 TEST_F(AdCoreTest, BrowserIconThatFailsFailsTheAdBeforeAnyAdRequest)

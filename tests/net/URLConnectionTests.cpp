@@ -235,6 +235,28 @@ TEST_F(URLConnectionTest, RefusedConnectionMapsToCannotConnect)
     EXPECT_EQ(delegate.events, (std::vector<std::string> { "fail -1004" }));
 }
 
+TEST_F(URLConnectionTest, ReservedInvalidHostsFailWithoutALookup)
+{
+    for (const char* host : { "invalid", "ads.orvex.invalid", "A.B.INVALID", "media.invalid." })
+        EXPECT_TRUE(URLConnection::isReservedInvalidHost(host)) << host;
+    for (const char* host : { "invalid.example", "notinvalid", "127.0.0.1", "ads.orvex.example" })
+        EXPECT_FALSE(URLConnection::isReservedInvalidHost(host)) << host;
+
+    RecordingDelegate delegate;
+    auto connection = URLConnection::start(URLRequest("http://ads.orvex.invalid/ad_source.php?s=1"), delegate, session);
+    ASSERT_TRUE(connection);
+    EXPECT_TRUE(delegate.events.empty()) << "reported later, never from inside start";
+    ASSERT_TRUE(runUntilEnded(delegate));
+    EXPECT_EQ(delegate.events, (std::vector<std::string> { "fail -1003" }));
+
+    // Cancelled before the failure arrives: nothing.
+    RecordingDelegate cancelled;
+    auto dropped = URLConnection::start(URLRequest("http://media.orvex.invalid/"), cancelled, session);
+    dropped.reset();
+    settle();
+    EXPECT_TRUE(cancelled.events.empty());
+}
+
 TEST_F(URLConnectionTest, AddressesThatCannotBeSentGiveNoConnection)
 {
     RecordingDelegate delegate;
