@@ -49,9 +49,9 @@ void OrvexOldSchoolSingleAdView::setActionIcon(std::shared_ptr<const platform::I
     if (auto old = clickAnimationView())
         old->removeFromSuperview();
     setClickAnimationView(nullptr);
-    if (!icon)
-        return;
-    const platform::Size size = icon->size();
+    // Without an icon the view is empty and of no size, but it is still there to pulse and to
+    // place the spinner by, so that the click has its feedback.
+    const platform::Size size = icon ? icon->size() : platform::Size {};
     const platform::Size banner = bounds().size;
     auto iconView = std::make_shared<platform::ImageView>(std::move(icon));
     iconView->setFrame(platform::Rect(banner.width - kActionIconRightMargin - size.width,
@@ -177,7 +177,7 @@ void OrvexOldSchoolSingleAdView::clickDidHappen()
             records.push_back(json::Value::fromUTF8(record));
     }
     const json::Value data = json::Value::dictionary({{"interactions", json::Value::array(records)}});
-    if (auto* owner = controller())
+    if (auto owner = controller())
         owner->clickWithData(*this, data);
     m_storedTouches.reset();
 }

@@ -52,9 +52,9 @@ public:
 
     const std::shared_ptr<OrvexAd>& ad() const { return m_ad; }
     virtual void setAd(std::shared_ptr<OrvexAd> ad);
-    // Not owned: the controller owns the banner that owns this view.
-    OrvexController* controller() const { return m_controller; }
-    void setController(OrvexController* controller) { m_controller = controller; }
+    // Held weakly: the controller owns the banner, but a view on its way out of a flip may outlive both.
+    std::shared_ptr<OrvexController> controller() const { return m_controller.lock(); }
+    void setController(std::weak_ptr<OrvexController> controller) { m_controller = std::move(controller); }
     // The subview that pulses on a click; not owned (its superview keeps it).
     std::shared_ptr<platform::View> clickAnimationView() const { return m_clickAnimationView.lock(); }
     void setClickAnimationView(const std::shared_ptr<platform::View>& view) { m_clickAnimationView = view; }
@@ -95,7 +95,7 @@ private:
     void scheduleRestore();
 
     std::shared_ptr<OrvexAd> m_ad;
-    OrvexController* m_controller {nullptr};
+    std::weak_ptr<OrvexController> m_controller;
     std::weak_ptr<platform::View> m_clickAnimationView;
     std::weak_ptr<platform::ActivityIndicatorView> m_spinner;
     bool m_animatingForClick {false};

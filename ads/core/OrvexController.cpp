@@ -45,6 +45,7 @@ OrvexController::~OrvexController()
 {
     releaseAd(m_currentlyDisplayedAd);
     releaseAd(m_loadingAd);
+    releaseAd(m_outgoingAd);
 }
 
 void OrvexController::releaseAd(std::shared_ptr<OrvexAd>& ad)
@@ -130,7 +131,16 @@ void OrvexController::adDidLoad(OrvexAd& ad)
                 outgoing->setTag(kOutgoingAdViewTag);
             flipToNewAdView(content, outgoing);
         }
-        releaseAd(m_currentlyDisplayedAd);
+        // The host no longer hears of the outgoing ad, but a click it sent may still answer during
+        // the flip and should lead where it was meant to; it is let go when the flip ends.
+        releaseAd(m_outgoingAd);
+        if (m_currentlyDisplayedAd) {
+            m_currentlyDisplayedAd->setDelegate(nullptr);
+            if (m_view)
+                m_outgoingAd = std::move(m_currentlyDisplayedAd);
+            else
+                releaseAd(m_currentlyDisplayedAd);
+        }
         m_currentlyDisplayedAd = std::move(m_loadingAd);
         m_loadingAd.reset();
     }
@@ -160,6 +170,9 @@ void OrvexController::flipToNewAdView(const std::shared_ptr<platform::View>& new
 void OrvexController::newAdAnimationDidStopWithAnimationID(std::string_view, bool,
                                                            std::shared_ptr<platform::View> context)
 {
+    auto outgoingView = std::dynamic_pointer_cast<OrvexSingleAdView>(context);
+    if (!context || (outgoingView && outgoingView->ad() == m_outgoingAd))
+        releaseAd(m_outgoingAd);
     if (context)
         context->removeFromSuperview();
 }
@@ -190,7 +203,7 @@ std::shared_ptr<OrvexSingleAdView> OrvexController::createSingleAdViewWithAd(con
     // banner.
     std::shared_ptr<OrvexSingleAdView> view = std::make_shared<OrvexOldSchoolSingleAdView>(frame);
     view->setAd(ad);
-    view->setController(this);
+    view->setController(weak_from_this());
     return view;
 }
 

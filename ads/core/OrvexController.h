@@ -81,6 +81,7 @@ public:
 
     const std::shared_ptr<OrvexAd>& currentlyDisplayedAd() const { return m_currentlyDisplayedAd; }
     const std::shared_ptr<OrvexAd>& loadingAd() const { return m_loadingAd; }
+    const std::shared_ptr<OrvexAd>& outgoingAd() const { return m_outgoingAd; }
     // Wall time of the last fresh-ad request let through.
     std::optional<double> lastRequestForFreshAd() const { return m_lastRequestForFreshAd; }
 
@@ -101,6 +102,8 @@ private:
     OrvexDelegate* m_delegate {nullptr};
     std::shared_ptr<OrvexAd> m_currentlyDisplayedAd;
     std::shared_ptr<OrvexAd> m_loadingAd;
+    // The ad that a fresh ad replaced, until the flip that takes it off the banner ends.
+    std::shared_ptr<OrvexAd> m_outgoingAd;
     std::optional<double> m_lastRequestForFreshAd;
 };
 

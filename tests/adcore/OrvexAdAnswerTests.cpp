@@ -158,6 +158,35 @@ TEST_F(EdgeAnswerTest, ClickPostsTheInteractionsAndCanBeRepeated)
     ASSERT_EQ(clicks.size(), 3u);
     EXPECT_EQ(clicks[1].method, "GET");
     EXPECT_EQ(clicks[1].body, "");
+
+    // A click answer that is no JSON still succeeds, with no response to read; an empty one fails.
+    adnet.setFault(clickPath, notJSONFault(1));
+    recorder.lastResponse = json::Value::dictionary({});
+    ad->click();
+    ASSERT_TRUE(waitFor([&] { return recorder.clicksEnded() == 4; }));
+    EXPECT_EQ(recorder.clickSuccesses, 3);
+    EXPECT_FALSE(recorder.lastResponse);
+    adnet.setFault(clickPath, truncateFault(0));
+    ad->click();
+    ASSERT_TRUE(waitFor([&] { return recorder.clicksEnded() == 5; }));
+    EXPECT_EQ(recorder.clickFailures, 2);
+    EXPECT_EQ(ad->state(), orvex::OrvexAdStateReady);
+}
+
+TEST_F(EdgeAnswerTest, AdPicturesThatDoNotDecodeFailTheAd)
+{
+    // Bytes that are no picture, and a picture cut short.
+    for (auto fault : {notJSONFault(), truncateFault(60)}) {
+        adnet.setFault("/static/iphone/ads/icon.png", fault);
+        AdRecorder recorder;
+        auto ad = loadAdNamed("text", recorder);
+        settle();
+        EXPECT_EQ(recorder.failures, 1) << fault.toJSON();
+        EXPECT_EQ(recorder.loads, 0);
+        EXPECT_EQ(ad->state(), orvex::OrvexAdStateFailed);
+        EXPECT_FALSE(ad->userImage());
+        adnet.clearFaults();
+    }
 }
 
 TEST(OrvexAdLook, ColoursAndSpinnerFollowTheHostOrTheDefaults)
@@ -199,7 +228,7 @@ TEST_F(EdgeAnswerTest, ClickResponseThatIsNoAddressRestoresTheBannerAndOpensNoth
 
     auto view = std::make_shared<ContentViewDouble>(banner->bounds());
     view->setAd(controller.currentlyDisplayedAd());
-    view->setController(&controller);
+    view->setController(controller.weak_from_this());
     view->setTag(orvex::OrvexController::kLiveAdViewTag);
     liveView(*banner)->removeFromSuperview();
     banner->addSubview(view);
@@ -209,6 +238,7 @@ TEST_F(EdgeAnswerTest, ClickResponseThatIsNoAddressRestoresTheBannerAndOpensNoth
     // Restored on the response and again as a failed click.
     ASSERT_TRUE(waitFor([&] { return view->restores > 0; }));
     settle();
+    EXPECT_EQ(view->restores, 2);
     EXPECT_TRUE(openedURLs.empty());
     EXPECT_EQ(controller.currentlyDisplayedAd()->state(), orvex::OrvexAdStateReady);
 }

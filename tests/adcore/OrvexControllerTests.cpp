@@ -1,6 +1,10 @@
 #include "ads/banner/OrvexOldSchoolSingleAdView.h"
 #include "json/CJSONDeserializer.h"
+#include "platform/ui/Event.h"
+#include "platform/ui/Touch.h"
+#include "platform/ui/Window.h"
 #include "tests/adcore/AdCoreFixture.h"
+#include "tests/support/LogCapture.h"
 
 using namespace adcoretest;
 using orvex::OrvexController;
@@ -49,7 +53,7 @@ TEST_F(ControllerTest, FirstAdIsShownAfterTheHostHasSizedTheBanner)
     ASSERT_TRUE(live);
     EXPECT_EQ(live->frame(), (platform::Rect {{0, 0}, {320, 70}}));
     EXPECT_EQ(live->ad(), controllerOf(*banner).currentlyDisplayedAd());
-    EXPECT_EQ(live->controller(), &controllerOf(*banner));
+    EXPECT_EQ(live->controller().get(), &controllerOf(*banner));
     EXPECT_EQ(controllerOf(*banner).adSize(), (platform::Size {320, 70}));
     settle();
     EXPECT_EQ(host.received, 1);
@@ -150,6 +154,54 @@ TEST_F(ControllerTest, FreshAdsAreThrottledToOneInThirtySecondsAndFlippedIn)
     EXPECT_EQ(host.failed, 0);
 }
 
+TEST_F(ControllerTest, ClickInFlightWhenAFreshAdFlipsInStillLeadsToItsDestination)
+{
+    auto host = TestHost::askingFor("text-url");
+    auto banner = shownBanner(host);
+    auto& controller = controllerOf(*banner);
+    auto clickedAd = controller.currentlyDisplayedAd();
+    auto live = std::dynamic_pointer_cast<orvex::OrvexSingleAdView>(liveView(*banner));
+    ASSERT_TRUE(live);
+
+    // The click response is slow; a fresh ad arrives and flips in before it.
+    adnet.setFault("/click/text-url", delayFault(1.0, 1));
+    controller.click(*live);
+    banner->requestFreshAd();
+    ASSERT_TRUE(freshAdSettled(controller));
+    ASSERT_NE(controller.currentlyDisplayedAd(), clickedAd);
+    EXPECT_EQ(clickedAd->delegate(), nullptr) << "the host hears no more of the outgoing ad";
+    EXPECT_EQ(controller.outgoingAd(), clickedAd);
+
+    ASSERT_TRUE(waitFor([&] { return !openedURLs.empty(); }));
+    EXPECT_EQ(openedURLs, std::vector<std::string> {adnet.url("/landing/lip-balm.html")});
+
+    // Once the flip is over the outgoing ad reports to nobody.
+    loop->advanceBy(OrvexController::kNewAdFlipDuration);
+    EXPECT_FALSE(controller.outgoingAd());
+    EXPECT_EQ(clickedAd->adDelegate(), nullptr);
+}
+
+TEST_F(ControllerTest, TouchEndingOnAnOutgoingViewAfterTheBannerIsGoneReachesNoController)
+{
+    auto host = TestHost::askingFor("text-url");
+    auto banner = shownBanner(host);
+    auto& controller = controllerOf(*banner);
+    auto outgoing = liveView(*banner);
+    banner->requestFreshAd();
+    ASSERT_TRUE(freshAdSettled(controller));
+
+    // The host drops the banner mid-flip, while a finger is still on the outgoing view.
+    auto window = std::make_shared<platform::Window>(platform::Rect(0, 0, 320, 480));
+    window->addSubview(outgoing);
+    auto touch = std::make_shared<platform::Touch>(window, outgoing, platform::Point {10, 10}, 0, 1);
+    outgoing->touchesBegan(platform::TouchSet({touch}), platform::Event(0, platform::TouchSet({touch})));
+    banner.reset();
+    touch->update(platform::TouchPhase::Ended, {12, 12}, 0.1);
+    outgoing->touchesEnded(platform::TouchSet({touch}), platform::Event(0.1, platform::TouchSet({touch})));
+    settle();
+    EXPECT_TRUE(requestsTo("/click/text-url").empty());
+}
+
 TEST_F(ControllerTest, PictureBannerIsNeverReplacedThoughTheDateIsRenewed)
 {
     auto host = TestHost::askingFor("banner-canvas");
@@ -233,19 +285,21 @@ struct DispatchCase {
     // The link handed to the platform, relative to the network's base when it starts with "/";
     // none when nothing may be opened.
     std::optional<std::string> opened;
+    // The destination that took the click, as its log line names it; none for the platform itself.
+    std::optional<std::string> destination;
 };
 
 TEST_F(ControllerTest, ClickPostsTheHistoryRestoresTheBannerAndLeadsWhereTheActionSays)
 {
     // Destinations that are not there yet hand the address to the platform.
     const std::vector<DispatchCase> cases {
-        {"text-url", "/landing/lip-balm.html"},
-        {"banner-canvas", "/landing/kiss-lab.html"},
-        {"text-call", "tel:5550100"},
-        {"text-contact", std::nullopt},
-        {"text-itunes", "/affiliate/click?id=301724680&hops=1"},
-        {"text-app", "/affiliate/click?id=284417350"},
-        {"text-video", "/landing/slow-kiss.html"},
+        {"text-url", "/landing/lip-balm.html", "embedded browser"},
+        {"banner-canvas", "/landing/kiss-lab.html", "canvas page"},
+        {"text-call", "tel:5550100", "call confirmation"},
+        {"text-contact", std::nullopt, "contact confirmation"},
+        {"text-itunes", "/affiliate/click?id=301724680&hops=1", "store link cleaner"},
+        {"text-app", "/affiliate/click?id=284417350", "store link cleaner"},
+        {"text-video", "/landing/slow-kiss.html", std::nullopt},
     };
     const json::Value data = json::Value::dictionary(
         {{"interactions", json::Value::array({json::Value::fromUTF8("0,100,20,1.500000"),
@@ -253,13 +307,14 @@ TEST_F(ControllerTest, ClickPostsTheHistoryRestoresTheBannerAndLeadsWhereTheActi
     for (const auto& testCase : cases) {
         SCOPED_TRACE(testCase.adId);
         openedURLs.clear();
+        testsupport::LogCapture log;
         auto host = TestHost::askingFor(testCase.adId);
         auto banner = shownBanner(host);
         auto& controller = controllerOf(*banner);
 
         auto view = std::make_shared<ContentViewDouble>(banner->bounds());
         view->setAd(controller.currentlyDisplayedAd());
-        view->setController(&controller);
+        view->setController(controller.weak_from_this());
         view->setTag(OrvexController::kLiveAdViewTag);
         liveView(*banner)->removeFromSuperview();
         banner->addSubview(view);
@@ -279,6 +334,9 @@ TEST_F(ControllerTest, ClickPostsTheHistoryRestoresTheBannerAndLeadsWhereTheActi
         } else {
             EXPECT_TRUE(openedURLs.empty());
         }
+        for (const std::string destination :
+             {"embedded browser", "canvas page", "call confirmation", "contact confirmation", "store link cleaner"})
+            EXPECT_EQ(log.linesContaining(destination).size(), destination == testCase.destination ? 1u : 0u) << destination;
         EXPECT_EQ(host.received, 1);
     }
 }
@@ -292,7 +350,7 @@ TEST_F(ControllerTest, ClickOnAViewThatIsNoLongerLiveRestoresNothing)
     // A view of the shown ad that the banner does not show as its live view.
     auto stray = std::make_shared<ContentViewDouble>(banner->bounds());
     stray->setAd(controller.currentlyDisplayedAd());
-    stray->setController(&controller);
+    stray->setController(controller.weak_from_this());
     controller.click(*stray);
     ASSERT_TRUE(waitFor([&] { return openedURLs.size() == 1; }));
     EXPECT_EQ(stray->animations, 1);

@@ -1,8 +1,13 @@
+#include "ads/core/OrvexAd.h"
+#include "ads/core/OrvexController.h"
 #include "ads/core/OrvexServerSettings.h"
 #include "ads/core/OrvexView.h"
 #include "app/LipmeterAppDelegate.h"
 #include "app/LipmeterViewController.h"
+#include "platform/base/Files.h"
 #include "platform/base/RunLoop.h"
+#include "platform/location/LocationManager.h"
+#include "platform/location/ScriptedLocationSource.h"
 #include "platform/host/sim/SimHost.h"
 #include "platform/ui/ActivityIndicatorView.h"
 #include "platform/ui/Application.h"
@@ -146,4 +151,31 @@ TEST_F(LipmeterTest, FirstAdPlacesTheBannerAndRefreshesEverySixtySeconds)
     m_loop->advanceBy(60);
     EXPECT_TRUE(m_loop->runUntil([&] { return adRequests() == before + 1; }, std::chrono::seconds(20)));
     EXPECT_EQ(screen().autoslider(), timer);
+}
+
+TEST_F(LipmeterTest, TheAppsAnswersReachTheAdServerAndTheBanner)
+{
+    // Location services are on and know where the device was an hour ago.
+    platform::LocationManager::setDefaultSource(std::make_shared<platform::ScriptedLocationSource>(true));
+    const std::string directory = platform::joinPath(platform::documentsDirectory(), "orvex/location_cache");
+    ASSERT_FALSE(platform::createDirectory(directory));
+    const std::string file = platform::joinPath(directory, "location.txt");
+    ASSERT_FALSE(platform::writeFileAtomically(file, std::string_view("52.520000,13.405000")));
+    ASSERT_FALSE(platform::setFileModificationDate(file, m_loop->now() - 3600));
+
+    testsupport::AdnetServer server;
+    launch(server.baseURL());
+    auto banner = screen().orvexAd();
+    ASSERT_TRUE(banner);
+    ASSERT_TRUE(m_loop->runUntil([&] { return banner->superview() != nullptr; }, std::chrono::seconds(20)));
+
+    auto requests = server.requestsTo("/ad_source.php");
+    ASSERT_EQ(requests.size(), 1u);
+    EXPECT_EQ(requests[0].queryValue("s"), std::string(LipmeterViewController::kPublisherId));
+    EXPECT_EQ(requests[0].queryValue("d[coord]"), "52.520000,13.405000");
+    EXPECT_TRUE(requests[0].queryValue("d[coord_timestamp]"));
+    // Text ads are drawn on black.
+    auto& controller = *static_cast<orvex::OrvexViewInternal&>(*banner).controller();
+    ASSERT_TRUE(controller.currentlyDisplayedAd());
+    EXPECT_EQ(controller.currentlyDisplayedAd()->backgroundColor(), platform::Color::blackColor());
 }

@@ -168,6 +168,26 @@ TEST_F(TextBanner, OnlyTextOnOneLineGetsTheLabelRightAlignedBelowIt)
     }
 }
 
+TEST_F(TextBanner, WithoutAnActionIconAClickStillGetsItsSpinner)
+{
+    auto banner = bannerWithAd(
+        network.loadAd({.text = kOneLineText, .picture = solidImage({38, 38}, red), .actionIcon = nullptr}));
+    // An empty view of no size where the icon would stand, at the right margin.
+    auto animationView = banner->clickAnimationView();
+    ASSERT_TRUE(animationView);
+    EXPECT_EQ(animationView->frame(), Rect(316, 24, 0, 0));
+    EXPECT_EQ(animationView->superview(), banner);
+
+    banner->animateForClick();
+    loop->advanceBy(0.81);
+    ASSERT_TRUE(banner->spinner());
+    EXPECT_EQ(banner->spinner()->center(), (Point {316, 24}));
+    banner->restoreAdAfterClickAnimation();
+    loop->advanceBy(0.3);
+    EXPECT_FALSE(banner->spinner());
+    EXPECT_TRUE(banner->isUserInteractionEnabled());
+}
+
 TEST_F(TextBanner, AnAdNotReadyDrawsNothingAndStartsNoClock)
 {
     auto notRequested = OrvexAd::initWithAdFormat(0);
@@ -323,7 +343,7 @@ protected:
                                               .actionIcon = solidImage({30, 30}, blue)}),
                               Rect(0, kTop, 320, 48));
         clickPath = network.lastClickPath();
-        banner->setController(controller.get());
+        banner->setController(controller);
         window->addSubview(banner);
         network.adDelegate().onClickResolved = [this] { banner->restoreAdAfterClickAnimation(); };
         host.renderScreen(); // the first render: touch times count from here
