@@ -20,7 +20,8 @@
 
 namespace {
 
-constexpr auto lineTimeout = std::chrono::seconds(20);
+// A cold machine under load can take a long while to start the program and draw its first frame.
+constexpr auto lineTimeout = std::chrono::seconds(60);
 constexpr const char* windowTitle = "^Orvex GTK demo$";
 
 // The demo program with pipes to its standard input and output.
@@ -142,8 +143,7 @@ std::optional<std::string> xdotool(const std::vector<std::string>& arguments)
 
 TEST(GtkDemo, ClicksOnThePictureChangeTheLabelAndKeysType)
 {
-    if (!std::getenv("DISPLAY"))
-        GTEST_SKIP() << "needs a display (scripts/test runs the GUI tests under Xvfb)";
+    ASSERT_TRUE(std::getenv("DISPLAY")) << "needs a display: scripts/test runs the GUI tests under Xvfb";
     char* xdotoolPath = g_find_program_in_path("xdotool");
     ASSERT_NE(xdotoolPath, nullptr) << "xdotool is missing: install the package xdotool (scripts/setup does)";
     g_free(xdotoolPath);
@@ -169,15 +169,27 @@ TEST(GtkDemo, ClicksOnThePictureChangeTheLabelAndKeysType)
     // Other programs on the display may have windows at the same place: ours goes on top.
     ASSERT_TRUE(xdotool({"windowraise", window}));
 
-    // One click, then a double click a while later: GTK counts the second press of the pair.
+    // Each step waits until the program has handled everything before it, so that no click lands
+    // while it is still busy with the last one, however slow the machine.
+    const auto sync = [&] {
+        demo.send("sync");
+        return demo.waitForLine("synced").has_value();
+    };
+    ASSERT_TRUE(sync());
+
+    // One click, then a double click once the first has been handled and the double-click time
+    // (0.6 s in the tests' GTK settings) has passed since: GTK counts the second press of the pair.
     ASSERT_TRUE(xdotool({"mousemove", "--window", window, std::to_string(x), std::to_string(y), "click", "1"}));
     EXPECT_EQ(demo.readLine(), "label: Touched 1 time, tap count 1");
+    ASSERT_TRUE(sync());
     ASSERT_TRUE(xdotool({"sleep", "1", "click", "--repeat", "2", "--delay", "80", "1"}));
     EXPECT_EQ(demo.readLine(), "label: Touched 2 times, tap count 1");
     EXPECT_EQ(demo.readLine(), "label: Touched 3 times, tap count 2");
+    ASSERT_TRUE(sync());
 
     // A click beside the picture changes nothing.
-    ASSERT_TRUE(xdotool({"sleep", "0.5", "mousemove", "--window", window, "5", std::to_string(460 * scale), "click", "1"}));
+    ASSERT_TRUE(xdotool({"mousemove", "--window", window, "5", std::to_string(460 * scale), "click", "1"}));
+    ASSERT_TRUE(sync());
     demo.send("label");
     EXPECT_EQ(demo.readLine(), "label: Touched 3 times, tap count 2");
 

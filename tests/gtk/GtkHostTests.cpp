@@ -42,8 +42,7 @@ void pollUntil(std::function<bool()> check, std::function<void(bool)> done)
 
 TEST(GtkHost, PlacesNativeWidgetsWhereTheirViewsAre)
 {
-    if (!std::getenv("DISPLAY"))
-        GTEST_SKIP() << "needs a display (scripts/test runs the GUI tests under Xvfb)";
+    ASSERT_TRUE(std::getenv("DISPLAY")) << "needs a display: scripts/test runs the GUI tests under Xvfb";
 
     constexpr int scale = 2;
     GtkHost host({scale, "org.orvex.GtkHostTest", "GtkHost test"});

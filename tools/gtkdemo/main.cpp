@@ -1,6 +1,7 @@
 // orvex-gtkdemo: the view system in a GTK window. Prints "label: TEXT" for every label text,
 // "typed: TEXT" after every key and "ready ..." once the window shows; reads commands from standard
-// input: "label", "screenshot FILE", "quit".
+// input: "label", "screenshot FILE", "sync" (answers "synced" once all input and drawing pending
+// are done), "quit".
 
 #include "DemoScreen.h"
 
@@ -162,6 +163,9 @@ private:
         constexpr std::string_view screenshotCommand = "screenshot ";
         if (command == "label")
             say("label: " + m_screen.labelText());
+        else if (command == "sync")
+            // Below the priority of input, layout and drawing: runs once everything pending is done.
+            g_idle_add_full(G_PRIORITY_LOW, [](gpointer) -> gboolean { say("synced"); return G_SOURCE_REMOVE; }, nullptr, nullptr);
         else if (command == "quit")
             m_host.quit();
         else if (command.starts_with(screenshotCommand))
