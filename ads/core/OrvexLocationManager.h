@@ -45,7 +45,8 @@ public:
     // When the stored position was taken; the cache file's date when not yet known.
     std::optional<platform::Date> lastUpdated();
     void setLastUpdated(std::optional<platform::Date> date) { m_lastUpdated = date; }
-    // Writes the position to the cache file and dates it now.
+    // Writes the position to the cache file, not synced to disk (it runs on the main thread on every
+    // fix), and dates it now.
     void writeLocationStringToCache();
 
     const std::string& locationCachePath() const { return m_cachePath; }

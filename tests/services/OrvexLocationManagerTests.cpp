@@ -4,6 +4,8 @@
 #include "platform/location/ScriptedLocationSource.h"
 #include "tests/services/OrvexServicesTesting.h"
 
+#include <atomic>
+#include <dlfcn.h>
 #include <glib.h>
 #include <gtest/gtest.h>
 
@@ -132,6 +134,21 @@ TEST_F(OrvexLocationManagerTest, EmptyOrBinaryCacheFileIsNoPosition)
     }
 }
 
+// Every fix rewrites the cache file on the main thread; GLib's durable writes sync the disk for a
+// file that already has content, which stalls the loop for as long as the disk is busy.
+std::atomic<int> fsyncCalls { 0 };
+
+TEST_F(OrvexLocationManagerTest, FixesAreStoredWithoutSyncingTheDisk)
+{
+    makeManager();
+    manager->updateIfAppropriate();
+    const int before = fsyncCalls;
+    source->deliver(fix(10.5, -20.25, 350));
+    source->deliver(fix(10.501, -20.251, 300));
+    EXPECT_EQ(platform::readFile(cachePath()), platform::dataFromString("10.501000,-20.251000"));
+    EXPECT_EQ(fsyncCalls - before, 0);
+}
+
 TEST(OrvexLocationManagerText, PositionTextHasSixDecimals)
 {
     EXPECT_EQ(OrvexLocationManager::stringForLocation({ 12.3456, -0.5, 0, 5 }), "12.345600,-0.500000");
@@ -194,3 +211,12 @@ TEST(GeoClueLocationSource, WithoutASystemBusServicesAreOff)
 }
 
 } // namespace
+
+// Counts the process's disk syncs for FixesAreStoredWithoutSyncingTheDisk; the libraries' calls reach
+// this definition ahead of the C library's.
+extern "C" int fsync(int fd)
+{
+    static auto* const next = reinterpret_cast<int (*)(int)>(dlsym(RTLD_NEXT, "fsync"));
+    ++fsyncCalls;
+    return next(fd);
+}
