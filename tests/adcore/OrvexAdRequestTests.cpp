@@ -7,6 +7,7 @@
 #include "platform/location/LocationManager.h"
 #include "platform/location/ScriptedLocationSource.h"
 #include "tests/adcore/AdCoreFixture.h"
+#include "tests/support/CommaLocale.h"
 
 #include <map>
 
@@ -126,6 +127,9 @@ TEST_F(AdCoreTest, HostWithoutALocationOfItsOwnSendsTheProvidersWithItsDate)
     ASSERT_FALSE(platform::setFileModificationDate(file, stored));
     char timestamp[64];
     std::snprintf(timestamp, sizeof timestamp, "%f", stored);
+    // The position and its date go out with a decimal point whatever the process's locale is.
+    testsupport::ScopedCommaLocale comma;
+    ASSERT_TRUE(comma.isSet());
 
     for (bool enabled : {true, false}) {
         SCOPED_TRACE(enabled ? "services on" : "services off");

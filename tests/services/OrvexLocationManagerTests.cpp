@@ -3,6 +3,7 @@
 #include "platform/location/GeoClueLocationSource.h"
 #include "platform/location/ScriptedLocationSource.h"
 #include "tests/services/OrvexServicesTesting.h"
+#include "tests/support/CommaLocale.h"
 
 #include <atomic>
 #include <dlfcn.h>
@@ -124,13 +125,38 @@ TEST_F(OrvexLocationManagerTest, CacheFileDecidesWhetherAnUpdateIsDue)
     }
 }
 
-TEST_F(OrvexLocationManagerTest, EmptyOrBinaryCacheFileIsNoPosition)
+TEST_F(OrvexLocationManagerTest, CacheFileIsReadWithoutTheProcessLocale)
 {
+    // Only a position text is a position; anything else (such as a file written under a decimal
+    // comma) is none, and dates nothing, so the update that replaces it is due at once.
+    testsupport::ScopedCommaLocale comma;
+    ASSERT_TRUE(comma.isSet());
+    struct Case {
+        std::string_view content;
+        bool isPosition;
+    };
+    const Case cases[] {
+        { "52.520000,13.405000", true },
+        { "-33.868820,151.209300", true },
+        { "52,520000,13,405000", false },
+        { "52.520000", false },
+        { "52.520000,13.405000\n", false },
+        { "1e5,2.000000", false },
+        { "nan,2.000000", false },
+        { "", false },
+        { std::string_view("\xFF\xFE", 2), false },
+    };
     platform::createDirectory(directory);
-    for (const std::string_view content : { std::string_view(""), std::string_view("\xFF\xFE", 2) }) {
-        platform::writeFileAtomically(cachePath(), content);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.content);
+        source = std::make_shared<platform::ScriptedLocationSource>();
+        platform::writeFileAtomically(cachePath(), c.content);
+        platform::setFileModificationDate(cachePath(), loop->now() - kHour);
         makeManager();
-        EXPECT_FALSE(manager->locationString());
+        EXPECT_EQ(manager->locationString(), c.isPosition ? std::optional<std::string>(c.content) : std::nullopt);
+        EXPECT_EQ(manager->lastUpdated().has_value(), c.isPosition);
+        manager->updateIfAppropriate();
+        EXPECT_EQ(source->isRunning(), !c.isPosition);
     }
 }
 
@@ -149,10 +175,15 @@ TEST_F(OrvexLocationManagerTest, FixesAreStoredWithoutSyncingTheDisk)
     EXPECT_EQ(fsyncCalls - before, 0);
 }
 
-TEST(OrvexLocationManagerText, PositionTextHasSixDecimals)
+TEST(OrvexLocationManagerText, PositionAndTimestampTextsHaveSixDecimalsAndAPointInAnyLocale)
 {
+    testsupport::ScopedCommaLocale comma;
+    ASSERT_TRUE(comma.isSet());
     EXPECT_EQ(OrvexLocationManager::stringForLocation({ 12.3456, -0.5, 0, 5 }), "12.345600,-0.500000");
     EXPECT_EQ(OrvexLocationManager::stringForLocation({ -33.8688197, 151.2093, 0, 5 }), "-33.868820,151.209300");
+    EXPECT_EQ(OrvexLocationManager::stringForLocation({ 0.0000004, -0.0000005, 0, 5 }), "0.000000,-0.000000");
+    EXPECT_EQ(OrvexLocationManager::stringForTimestamp(platform::Date(1'700'000'000.25)), "1700000000.250000");
+    EXPECT_EQ(OrvexLocationManager::stringForTimestamp(platform::Date(0)), "0.000000");
 }
 
 TEST(LocationManager, ForwardsFixesWhileUpdating)
