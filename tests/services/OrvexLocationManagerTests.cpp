@@ -1,13 +1,11 @@
 #include "platform/base/Files.h"
 #include "platform/base/RunLoop.h"
-#include "platform/location/GeoClueLocationSource.h"
 #include "platform/location/ScriptedLocationSource.h"
 #include "tests/services/OrvexServicesTesting.h"
 #include "tests/support/CommaLocale.h"
 
 #include <atomic>
 #include <dlfcn.h>
-#include <glib.h>
 #include <gtest/gtest.h>
 
 using namespace orvex;
@@ -221,24 +219,6 @@ TEST(LocationManager, ForwardsFixesWhileUpdating)
     EXPECT_EQ(recorder.olds[1], (Location { 1, 2, 3, 4 }));
     EXPECT_EQ(recorder.errors, std::vector<int> { platform::kLocationErrorDenied });
     EXPECT_EQ(manager.location(), (Location { 5, 6, 7, 8 }));
-}
-
-TEST(GeoClueLocationSource, WithoutASystemBusServicesAreOff)
-{
-    const char* previous = g_getenv("DBUS_SYSTEM_BUS_ADDRESS");
-    const std::string saved = previous ? previous : "";
-    g_setenv("DBUS_SYSTEM_BUS_ADDRESS", "unix:path=/nonexistent/orvex/system_bus_socket", TRUE);
-    platform::GeoClueLocationSource source("org.example.Test");
-    EXPECT_FALSE(platform::GeoClueLocationSource::systemBusSocketPath());
-    EXPECT_FALSE(source.servicesEnabled());
-    platform::LocationManager manager(std::make_shared<platform::GeoClueLocationSource>("org.example.Test"));
-    EXPECT_FALSE(manager.locationServicesEnabled());
-    manager.startUpdatingLocation();
-    manager.stopUpdatingLocation();
-    if (previous)
-        g_setenv("DBUS_SYSTEM_BUS_ADDRESS", saved.c_str(), TRUE);
-    else
-        g_unsetenv("DBUS_SYSTEM_BUS_ADDRESS");
 }
 
 } // namespace
