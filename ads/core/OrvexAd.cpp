@@ -206,10 +206,8 @@ OrvexAdParameters OrvexAd::userDemographicInfo()
                 auto text = manager.locationString();
                 auto updated = manager.lastUpdated();
                 if (text && updated) {
-                    char timestamp[64];
-                    std::snprintf(timestamp, sizeof timestamp, "%f", updated->timeIntervalSince1970());
                     info.emplace_back("d[coord]", std::move(*text));
-                    info.emplace_back("d[coord_timestamp]", timestamp);
+                    info.emplace_back("d[coord_timestamp]", OrvexLocationManager::stringForTimestamp(*updated));
                 }
             }
         }

@@ -4,49 +4,10 @@
 #include "platform/base/RunLoop.h"
 #include "platform/graphics/Image.h"
 
-#include <glib.h>
-#include <glib/gstdio.h>
-
 #include <algorithm>
-#include <cerrno>
 #include <cmath>
-#include <fcntl.h>
-#include <unistd.h>
 
 namespace orvex {
-
-namespace {
-
-// A cache needs its files whole, not durable: the picture goes to a temporary file beside its name
-// and replaces it by a rename, without the syncs of a durable write, which stall the main thread
-// for milliseconds on every stored picture when the disk is busy. A file cut short by a power
-// failure reads as no picture, as any undecodable file does.
-bool writeReplacing(const std::string& path, std::span<const std::uint8_t> bytes)
-{
-    std::string temporary = path + ".XXXXXX";
-    const int fd = g_mkstemp_full(temporary.data(), O_WRONLY, 0644);
-    if (fd < 0)
-        return false;
-    bool written = true;
-    for (std::size_t done = 0; done < bytes.size();) {
-        const ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0) {
-            written = false;
-            break;
-        }
-        done += static_cast<std::size_t>(n);
-    }
-    if (::close(fd) != 0)
-        written = false;
-    if (written && g_rename(temporary.c_str(), path.c_str()) == 0)
-        return true;
-    g_remove(temporary.c_str());
-    return false;
-}
-
-} // namespace
 
 OrvexImageCache::OrvexImageCache()
     : OrvexImageCache(platform::joinPath(platform::documentsDirectory(), kCacheSubdirectory))
@@ -92,7 +53,7 @@ void OrvexImageCache::storeImage(const platform::Image& image, std::string_view 
     }
     const auto& png = encoded;
     const auto path = pathForName(name);
-    if (!writeReplacing(path, png))
+    if (platform::writeCacheFile(path, png))
         return;
     // Dated by the run loop's clock, which is what freshness is measured against.
     platform::setFileModificationDate(path, platform::RunLoop::main().now());

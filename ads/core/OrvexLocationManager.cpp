@@ -3,10 +3,38 @@
 #include "platform/base/Files.h"
 #include "platform/base/RunLoop.h"
 
+#include <charconv>
 #include <cmath>
-#include <cstdio>
 
 namespace orvex {
+
+namespace {
+
+    // Six decimals and a decimal point, as "%f" writes in the C locale, whatever the process's locale.
+    void appendDecimal(std::string& text, double value)
+    {
+        char digits[400]; // the longest double in fixed notation
+        const auto result = std::to_chars(digits, digits + sizeof digits, value, std::chars_format::fixed, 6);
+        text.append(digits, result.ptr);
+    }
+
+    // A number as appendDecimal writes it: a decimal point, never a comma or an exponent.
+    bool isDecimal(std::string_view text)
+    {
+        double value = 0;
+        const auto* end = text.data() + text.size();
+        const auto result = std::from_chars(text.data(), end, value, std::chars_format::fixed);
+        return result.ec == std::errc() && result.ptr == end && std::isfinite(value);
+    }
+
+    // "latitude,longitude" with decimal points, read without the process's locale.
+    bool isPositionText(std::string_view text)
+    {
+        const auto comma = text.find(',');
+        return comma != std::string_view::npos && isDecimal(text.substr(0, comma)) && isDecimal(text.substr(comma + 1));
+    }
+
+} // namespace
 
 OrvexLocationManager::OrvexLocationManager()
     : OrvexLocationManager(platform::joinPath(platform::documentsDirectory(), kCacheSubdirectory),
@@ -23,8 +51,17 @@ OrvexLocationManager::OrvexLocationManager(std::string cacheDirectory, std::shar
 
 std::string OrvexLocationManager::stringForLocation(const platform::Location& location)
 {
-    char text[96];
-    std::snprintf(text, sizeof text, "%f,%f", location.latitude, location.longitude);
+    std::string text;
+    appendDecimal(text, location.latitude);
+    text += ',';
+    appendDecimal(text, location.longitude);
+    return text;
+}
+
+std::string OrvexLocationManager::stringForTimestamp(platform::Date date)
+{
+    std::string text;
+    appendDecimal(text, date.timeIntervalSince1970());
     return text;
 }
 
@@ -43,25 +80,30 @@ void OrvexLocationManager::updateIfAppropriate()
     }
 }
 
+std::optional<std::string> OrvexLocationManager::positionTextInCacheFile() const
+{
+    const auto bytes = platform::readFile(m_cachePath);
+    if (!bytes)
+        return std::nullopt;
+    std::string text = platform::stringFromData(*bytes);
+    if (!isPositionText(text))
+        return std::nullopt;
+    return text;
+}
+
 std::optional<std::string> OrvexLocationManager::locationString()
 {
-    if (!m_locationString) {
-        // Only a non-empty ASCII text is a position; anything else in the file means none.
-        if (auto bytes = platform::readFile(m_cachePath); bytes && !bytes->empty()) {
-            bool ascii = true;
-            for (auto byte : *bytes)
-                ascii = ascii && byte > 0 && byte < 0x80;
-            if (ascii)
-                m_locationString = platform::stringFromData(*bytes);
-        }
-    }
+    if (!m_locationString)
+        m_locationString = positionTextInCacheFile();
     return m_locationString;
 }
 
 std::optional<platform::Date> OrvexLocationManager::lastUpdated()
 {
     if (!m_lastUpdated) {
-        if (auto modified = platform::fileModificationDate(m_cachePath))
+        // A file without a position (one written under a decimal comma, say) dates nothing, so it
+        // does not hold off the update that replaces it.
+        if (auto modified = platform::fileModificationDate(m_cachePath); modified && positionTextInCacheFile())
             m_lastUpdated = platform::Date(*modified);
     }
     return m_lastUpdated;
@@ -70,7 +112,7 @@ std::optional<platform::Date> OrvexLocationManager::lastUpdated()
 void OrvexLocationManager::writeLocationStringToCache()
 {
     const double now = platform::RunLoop::main().now();
-    if (m_locationString && !platform::writeFileAtomically(m_cachePath, std::string_view(*m_locationString))) {
+    if (m_locationString && !platform::writeCacheFile(m_cachePath, std::string_view(*m_locationString))) {
         // The file's date stands for lastUpdated after a restart, on the run loop's clock.
         platform::setFileModificationDate(m_cachePath, now);
     }

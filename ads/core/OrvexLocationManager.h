@@ -31,21 +31,27 @@ public:
 
     static OrvexLocationManager& sharedManager() { return shared(); }
 
-    // "%f,%f" of latitude and longitude, e.g. "12.345600,-0.500000".
+    // "%f,%f" of latitude and longitude, e.g. "12.345600,-0.500000", always with a decimal point:
+    // the process's locale (a decimal comma) must not reach the server or the cache file.
     static std::string stringForLocation(const platform::Location& location);
+    // "%f" of the seconds since 1970, e.g. "1700000000.000000", with a decimal point likewise.
+    static std::string stringForTimestamp(platform::Date date);
 
     // The location service is on and the user has not denied access.
     bool locationServicesEnabled() const;
     // Starts updates if services are on and the stored position is missing or a day old.
     void updateIfAppropriate();
 
-    // The stored position; read from the cache file when not yet known.
+    // The stored position; read from the cache file when not yet known. A file that does not hold
+    // a position text (two numbers with decimal points, as stringForLocation writes them) holds none.
     std::optional<std::string> locationString();
     void setLocationString(std::optional<std::string> text) { m_locationString = std::move(text); }
-    // When the stored position was taken; the cache file's date when not yet known.
+    // When the stored position was taken; the cache file's date when not yet known, unless the file
+    // holds no position, so that an update is due at once.
     std::optional<platform::Date> lastUpdated();
     void setLastUpdated(std::optional<platform::Date> date) { m_lastUpdated = date; }
-    // Writes the position to the cache file and dates it now.
+    // Writes the position to the cache file, not synced to disk (it runs on the main thread on every
+    // fix), and dates it now.
     void writeLocationStringToCache();
 
     const std::string& locationCachePath() const { return m_cachePath; }
@@ -61,6 +67,8 @@ private:
     void didUpdateToLocation(platform::LocationManager& manager, const platform::Location& newLocation,
         const std::optional<platform::Location>& oldLocation) override;
     void didFailWithError(platform::LocationManager& manager, const platform::Error& error) override;
+    // The cache file's content when it is a position text.
+    std::optional<std::string> positionTextInCacheFile() const;
 
     std::string m_cachePath;
     std::unique_ptr<platform::LocationManager> m_systemLocationManager;

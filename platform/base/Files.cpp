@@ -12,6 +12,7 @@
 #include <fcntl.h>
 #include <memory>
 #include <sys/stat.h>
+#include <unistd.h>
 
 namespace platform {
 
@@ -120,6 +121,39 @@ std::optional<Error> writeFileAtomically(const std::string& path, std::span<cons
 std::optional<Error> writeFileAtomically(const std::string& path, std::string_view text)
 {
     return writeFileAtomically(
+        path, std::span<const std::uint8_t>(reinterpret_cast<const std::uint8_t*>(text.data()), text.size()));
+}
+
+std::optional<Error> writeCacheFile(const std::string& path, std::span<const std::uint8_t> bytes)
+{
+    std::string temporary = path + ".XXXXXX";
+    const int fd = g_mkstemp_full(temporary.data(), O_WRONLY, kFileMode);
+    if (fd < 0)
+        return errnoError(errno, "Cannot create a file beside", path);
+    int failure = 0;
+    for (std::size_t done = 0; done < bytes.size();) {
+        const ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0) {
+            failure = n < 0 ? errno : EIO;
+            break;
+        }
+        done += static_cast<std::size_t>(n);
+    }
+    if (::close(fd) != 0 && !failure)
+        failure = errno;
+    if (!failure && g_rename(temporary.c_str(), path.c_str()) != 0)
+        failure = errno;
+    if (!failure)
+        return std::nullopt;
+    g_remove(temporary.c_str());
+    return errnoError(failure, "Cannot write file", path);
+}
+
+std::optional<Error> writeCacheFile(const std::string& path, std::string_view text)
+{
+    return writeCacheFile(
         path, std::span<const std::uint8_t>(reinterpret_cast<const std::uint8_t*>(text.data()), text.size()));
 }
 

@@ -34,6 +34,13 @@ std::optional<Error> createDirectory(const std::string& path);
 std::optional<Error> writeFileAtomically(const std::string& path, std::span<const std::uint8_t> bytes);
 std::optional<Error> writeFileAtomically(const std::string& path, std::string_view text);
 
+// Writes a cache file whole: like writeFileAtomically, a temporary file beside `path` replaces it,
+// but nothing is synced to disk. A cache needs its files whole, not durable, and a sync stalls the
+// main thread for milliseconds whenever the disk is busy; after a power failure the file may be
+// empty or cut short, which a cache reads as nothing stored.
+std::optional<Error> writeCacheFile(const std::string& path, std::span<const std::uint8_t> bytes);
+std::optional<Error> writeCacheFile(const std::string& path, std::string_view text);
+
 // The whole content of a regular file, or none when it is missing or unreadable.
 std::optional<Data> readFile(const std::string& path);
 

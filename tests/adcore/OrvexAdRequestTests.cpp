@@ -8,6 +8,7 @@
 #include "platform/location/ScriptedLocationSource.h"
 #include "ads/core/OrvexURLDownload.h"
 #include "tests/adcore/AdCoreFixture.h"
+#include "tests/support/CommaLocale.h"
 #include "tests/support/TemporaryDirectory.h"
 
 #include <glib.h>
@@ -186,6 +187,9 @@ TEST_F(AdCoreTest, HostWithoutALocationOfItsOwnSendsTheProvidersWithItsDate)
     ASSERT_FALSE(platform::setFileModificationDate(file, stored));
     char timestamp[64];
     std::snprintf(timestamp, sizeof timestamp, "%f", stored);
+    // The position and its date go out with a decimal point whatever the process's locale is.
+    testsupport::ScopedCommaLocale comma;
+    ASSERT_TRUE(comma.isSet());
 
     for (bool enabled : {true, false}) {
         SCOPED_TRACE(enabled ? "services on" : "services off");

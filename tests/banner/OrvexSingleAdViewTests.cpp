@@ -4,12 +4,12 @@
 #include "platform/ui/ActivityIndicatorView.h"
 #include "platform/ui/Touch.h"
 #include "platform/ui/Window.h"
+#include "tests/support/CommaLocale.h"
 #include "tests/ui/Printers.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <clocale>
 #include <functional>
 
 using namespace orvex;
@@ -282,11 +282,9 @@ TEST(TouchRecord, FieldsAreTheEndFlagTheRoundedPointAndTheTime)
 TEST(TouchRecord, TheLineIgnoresTheProcessLocale)
 {
     // A decimal comma would split the time into two fields on the server.
-    if (!std::setlocale(LC_NUMERIC, "de_DE.UTF-8"))
-        GTEST_SKIP() << "no German locale installed";
-    const std::string line = OrvexSingleAdView::touchRecord(false, {57.4, 23.6}, 1.25);
-    std::setlocale(LC_NUMERIC, "C");
-    EXPECT_EQ(line, "0,57,24,1.250000");
+    testsupport::ScopedCommaLocale comma;
+    ASSERT_TRUE(comma.isSet());
+    EXPECT_EQ(OrvexSingleAdView::touchRecord(false, {57.4, 23.6}, 1.25), "0,57,24,1.250000");
 }
 
 TEST(TouchRecord, AHistoryIsMadeOnceAndThenGrows)

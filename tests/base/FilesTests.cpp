@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <optional>
+#include <span>
 #include <string>
 #include <unistd.h>
 #include <vector>
@@ -91,33 +92,55 @@ TEST_F(FilesTest, CreatesDirectoriesWithTheirParents)
     EXPECT_LT(error->code, 0);
 }
 
-TEST_F(FilesTest, AtomicWriteReplacesContentAndLeavesNoTemporaryFile)
+namespace {
+
+// The two ways to write a whole file: synced to disk, or as a cache file that is not.
+struct WholeFileWriter {
+    const char* name;
+    std::optional<platform::Error> (*text)(const std::string&, std::string_view);
+    std::optional<platform::Error> (*bytes)(const std::string&, std::span<const std::uint8_t>);
+};
+const WholeFileWriter kWholeFileWriters[] {
+    {"writeFileAtomically", platform::writeFileAtomically, platform::writeFileAtomically},
+    {"writeCacheFile", platform::writeCacheFile, platform::writeCacheFile},
+};
+
+} // namespace
+
+TEST_F(FilesTest, WholeFileWritesReplaceContentAndLeaveNoTemporaryFile)
 {
-    const std::string file = path("fr.strings");
-    ASSERT_EQ(platform::writeFileAtomically(file, "old content that is longer"), std::nullopt);
-    ASSERT_EQ(platform::writeFileAtomically(file, "new"), std::nullopt);
-    EXPECT_EQ(platform::readFile(file), platform::dataFromString("new"));
+    for (const auto& writer : kWholeFileWriters) {
+        SCOPED_TRACE(writer.name);
+        const std::string folder = path(writer.name);
+        ASSERT_EQ(platform::createDirectory(folder), std::nullopt);
+        const std::string file = platform::joinPath(folder, "fr.strings");
+        ASSERT_EQ(writer.text(file, "old content that is longer"), std::nullopt);
+        ASSERT_EQ(writer.text(file, "new"), std::nullopt);
+        EXPECT_EQ(platform::readFile(file), platform::dataFromString("new"));
 
-    const platform::Data binary {0x89, 'P', 'N', 'G', 0x00, 0xFF};
-    ASSERT_EQ(platform::writeFileAtomically(path("image"), binary), std::nullopt);
-    EXPECT_EQ(platform::readFile(path("image")), binary);
+        const platform::Data binary {0x89, 'P', 'N', 'G', 0x00, 0xFF};
+        ASSERT_EQ(writer.bytes(platform::joinPath(folder, "image"), binary), std::nullopt);
+        EXPECT_EQ(platform::readFile(platform::joinPath(folder, "image")), binary);
 
-    ASSERT_EQ(platform::writeFileAtomically(path("empty"), ""), std::nullopt);
-    EXPECT_EQ(platform::readFile(path("empty")), platform::Data {});
+        ASSERT_EQ(writer.text(platform::joinPath(folder, "empty"), ""), std::nullopt);
+        EXPECT_EQ(platform::readFile(platform::joinPath(folder, "empty")), platform::Data {});
 
-    std::vector<std::string> names;
-    for (const auto& entry : fs::directory_iterator(m_root))
-        names.push_back(entry.path().filename().string());
-    std::sort(names.begin(), names.end());
-    EXPECT_EQ(names, (std::vector<std::string> {"empty", "fr.strings", "image"}));
+        std::vector<std::string> names;
+        for (const auto& entry : fs::directory_iterator(folder))
+            names.push_back(entry.path().filename().string());
+        std::sort(names.begin(), names.end());
+        EXPECT_EQ(names, (std::vector<std::string> {"empty", "fr.strings", "image"}));
+    }
 }
 
 TEST_F(FilesTest, FailuresAreReportedNotHidden)
 {
-    auto error = platform::writeFileAtomically(path("missing-dir/file"), "x");
-    ASSERT_TRUE(error);
-    EXPECT_EQ(error->code, -ENOENT);
-    EXPECT_NE(error->message.find("missing-dir/file"), std::string::npos);
+    for (const auto& writer : kWholeFileWriters) {
+        auto error = writer.text(path("missing-dir/file"), "x");
+        ASSERT_TRUE(error) << writer.name;
+        EXPECT_EQ(error->code, -ENOENT) << writer.name;
+        EXPECT_NE(error->message.find("missing-dir/file"), std::string::npos) << writer.name;
+    }
 
     EXPECT_EQ(platform::readFile(path("missing")), std::nullopt);
     EXPECT_EQ(platform::readFile(m_root.string()), std::nullopt); // a directory is not a file

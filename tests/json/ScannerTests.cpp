@@ -1,12 +1,10 @@
 #include "json/CDataScanner.h"
 #include "json/CJSONScanner.h"
+#include "tests/support/CommaLocale.h"
 
 #include <gtest/gtest.h>
 
-#include <clocale>
 #include <cmath>
-#include <cstdlib>
-#include <filesystem>
 
 namespace {
 
@@ -183,22 +181,8 @@ TEST(CJSONScanner, ScansValuesInSequenceWithoutValueSlots) {
 
 // strtod reads the decimal separator of the process locale; the reader must not.
 TEST(CJSONScanner, NumbersIgnoreTheProcessLocale) {
-    const std::string previous = std::setlocale(LC_ALL, nullptr);
-    bool haveCommaLocale = std::setlocale(LC_NUMERIC, "de_DE.UTF-8") != nullptr;
-    if (!haveCommaLocale) {
-        const auto directory = std::filesystem::temp_directory_path() / ("json-locale-" + std::to_string(::getpid()));
-        std::filesystem::create_directories(directory);
-        const std::string command =
-            "localedef -i de_DE -f UTF-8 " + (directory / "de_DE.utf8").string() + " >/dev/null 2>&1";
-        if (std::system(command.c_str()) == 0) {
-            ::setenv("LOCPATH", directory.c_str(), 1);
-            haveCommaLocale = std::setlocale(LC_NUMERIC, "de_DE.UTF-8") != nullptr;
-            ::unsetenv("LOCPATH");
-        }
-        std::filesystem::remove_all(directory);
-    }
-    if (!haveCommaLocale) GTEST_SKIP() << "no locale with a decimal comma could be made";
-    ASSERT_STREQ(std::localeconv()->decimal_point, ",");
+    testsupport::ScopedCommaLocale comma;
+    ASSERT_TRUE(comma.isSet());
 
     for (auto [text, expected] : {std::pair {"0.5", 0.5}, {"-12.25e-1", -1.225}, {"3.141592653589793238", 3.141592653589793},
                                   {"1.2.3", 1.2}, {"1e400", HUGE_VAL}}) {
@@ -216,7 +200,6 @@ TEST(CJSONScanner, NumbersIgnoreTheProcessLocale) {
     Value number;
     EXPECT_TRUE(custom.scanNumber(&number));
     EXPECT_EQ(number.asNumber(), 3.0);
-    std::setlocale(LC_ALL, previous.c_str());
 }
 
 } // namespace

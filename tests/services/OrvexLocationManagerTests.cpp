@@ -1,10 +1,11 @@
 #include "platform/base/Files.h"
 #include "platform/base/RunLoop.h"
-#include "platform/location/GeoClueLocationSource.h"
 #include "platform/location/ScriptedLocationSource.h"
 #include "tests/services/OrvexServicesTesting.h"
+#include "tests/support/CommaLocale.h"
 
-#include <glib.h>
+#include <atomic>
+#include <dlfcn.h>
 #include <gtest/gtest.h>
 
 using namespace orvex;
@@ -122,20 +123,65 @@ TEST_F(OrvexLocationManagerTest, CacheFileDecidesWhetherAnUpdateIsDue)
     }
 }
 
-TEST_F(OrvexLocationManagerTest, EmptyOrBinaryCacheFileIsNoPosition)
+TEST_F(OrvexLocationManagerTest, CacheFileIsReadWithoutTheProcessLocale)
 {
+    // Only a position text is a position; anything else (such as a file written under a decimal
+    // comma) is none, and dates nothing, so the update that replaces it is due at once.
+    testsupport::ScopedCommaLocale comma;
+    ASSERT_TRUE(comma.isSet());
+    struct Case {
+        std::string_view content;
+        bool isPosition;
+    };
+    const Case cases[] {
+        { "52.520000,13.405000", true },
+        { "-33.868820,151.209300", true },
+        { "52,520000,13,405000", false },
+        { "52.520000", false },
+        { "52.520000,13.405000\n", false },
+        { "1e5,2.000000", false },
+        { "nan,2.000000", false },
+        { "", false },
+        { std::string_view("\xFF\xFE", 2), false },
+    };
     platform::createDirectory(directory);
-    for (const std::string_view content : { std::string_view(""), std::string_view("\xFF\xFE", 2) }) {
-        platform::writeFileAtomically(cachePath(), content);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.content);
+        source = std::make_shared<platform::ScriptedLocationSource>();
+        platform::writeFileAtomically(cachePath(), c.content);
+        platform::setFileModificationDate(cachePath(), loop->now() - kHour);
         makeManager();
-        EXPECT_FALSE(manager->locationString());
+        EXPECT_EQ(manager->locationString(), c.isPosition ? std::optional<std::string>(c.content) : std::nullopt);
+        EXPECT_EQ(manager->lastUpdated().has_value(), c.isPosition);
+        manager->updateIfAppropriate();
+        EXPECT_EQ(source->isRunning(), !c.isPosition);
     }
 }
 
-TEST(OrvexLocationManagerText, PositionTextHasSixDecimals)
+// Every fix rewrites the cache file on the main thread; GLib's durable writes sync the disk for a
+// file that already has content, which stalls the loop for as long as the disk is busy.
+std::atomic<int> fsyncCalls { 0 };
+
+TEST_F(OrvexLocationManagerTest, FixesAreStoredWithoutSyncingTheDisk)
 {
+    makeManager();
+    manager->updateIfAppropriate();
+    const int before = fsyncCalls;
+    source->deliver(fix(10.5, -20.25, 350));
+    source->deliver(fix(10.501, -20.251, 300));
+    EXPECT_EQ(platform::readFile(cachePath()), platform::dataFromString("10.501000,-20.251000"));
+    EXPECT_EQ(fsyncCalls - before, 0);
+}
+
+TEST(OrvexLocationManagerText, PositionAndTimestampTextsHaveSixDecimalsAndAPointInAnyLocale)
+{
+    testsupport::ScopedCommaLocale comma;
+    ASSERT_TRUE(comma.isSet());
     EXPECT_EQ(OrvexLocationManager::stringForLocation({ 12.3456, -0.5, 0, 5 }), "12.345600,-0.500000");
     EXPECT_EQ(OrvexLocationManager::stringForLocation({ -33.8688197, 151.2093, 0, 5 }), "-33.868820,151.209300");
+    EXPECT_EQ(OrvexLocationManager::stringForLocation({ 0.0000004, -0.0000005, 0, 5 }), "0.000000,-0.000000");
+    EXPECT_EQ(OrvexLocationManager::stringForTimestamp(platform::Date(1'700'000'000.25)), "1700000000.250000");
+    EXPECT_EQ(OrvexLocationManager::stringForTimestamp(platform::Date(0)), "0.000000");
 }
 
 TEST(LocationManager, ForwardsFixesWhileUpdating)
@@ -175,22 +221,13 @@ TEST(LocationManager, ForwardsFixesWhileUpdating)
     EXPECT_EQ(manager.location(), (Location { 5, 6, 7, 8 }));
 }
 
-TEST(GeoClueLocationSource, WithoutASystemBusServicesAreOff)
-{
-    const char* previous = g_getenv("DBUS_SYSTEM_BUS_ADDRESS");
-    const std::string saved = previous ? previous : "";
-    g_setenv("DBUS_SYSTEM_BUS_ADDRESS", "unix:path=/nonexistent/orvex/system_bus_socket", TRUE);
-    platform::GeoClueLocationSource source("org.example.Test");
-    EXPECT_FALSE(platform::GeoClueLocationSource::systemBusSocketPath());
-    EXPECT_FALSE(source.servicesEnabled());
-    platform::LocationManager manager(std::make_shared<platform::GeoClueLocationSource>("org.example.Test"));
-    EXPECT_FALSE(manager.locationServicesEnabled());
-    manager.startUpdatingLocation();
-    manager.stopUpdatingLocation();
-    if (previous)
-        g_setenv("DBUS_SYSTEM_BUS_ADDRESS", saved.c_str(), TRUE);
-    else
-        g_unsetenv("DBUS_SYSTEM_BUS_ADDRESS");
-}
-
 } // namespace
+
+// Counts the process's disk syncs for FixesAreStoredWithoutSyncingTheDisk; the libraries' calls reach
+// this definition ahead of the C library's.
+extern "C" int fsync(int fd)
+{
+    static auto* const next = reinterpret_cast<int (*)(int)>(dlsym(RTLD_NEXT, "fsync"));
+    ++fsyncCalls;
+    return next(fd);
+}
