@@ -1,14 +1,12 @@
 // The GUI tests run in an environment of their own, whatever machine or desktop they run on: a
 // private session bus, GTK settings from a file of ours, software drawing without OpenGL, and
 // folders of their own for configuration and caches. Programs they start inherit it.
+#include "tests/support/PrivateBus.h"
 #include "tests/support/TemporaryDirectory.h"
 
 #include <gtest/gtest.h>
 
 #include <glib.h>
-
-#include <signal.h>
-#include <sys/wait.h>
 
 #include <memory>
 #include <string>
@@ -47,10 +45,9 @@ public:
 
     void TearDown() override
     {
-        if (m_busPid > 0) {
-            kill(m_busPid, SIGTERM);
-            waitpid(m_busPid, nullptr, 0);
+        if (m_bus) {
             g_unsetenv("DBUS_SESSION_BUS_ADDRESS");
+            m_bus.reset();
         }
         m_home.reset();
     }
@@ -59,33 +56,13 @@ private:
     // A bus of the tests' own, so that GTK neither looks for the user's nor tries to launch one.
     void startSessionBus()
     {
-        char* daemon = g_find_program_in_path("dbus-daemon");
-        ASSERT_NE(daemon, nullptr) << "dbus-daemon is missing: install the package dbus-daemon (scripts/setup does)";
-        std::string program = daemon;
-        g_free(daemon);
-        std::string session = "--session";
-        std::string nofork = "--nofork";
-        std::string printAddress = "--print-address=1";
-        char* argv[] = {program.data(), session.data(), nofork.data(), printAddress.data(), nullptr};
-        int output = -1;
-        GError* error = nullptr;
-        const bool started = g_spawn_async_with_pipes(nullptr, argv, nullptr,
-                                                      GSpawnFlags(G_SPAWN_DO_NOT_REAP_CHILD | G_SPAWN_STDERR_TO_DEV_NULL), nullptr,
-                                                      nullptr, &m_busPid, nullptr, &output, nullptr, &error);
-        ASSERT_TRUE(started) << (error ? error->message : "dbus-daemon did not start");
-        GIOChannel* channel = g_io_channel_unix_new(output);
-        g_io_channel_set_close_on_unref(channel, TRUE);
-        char* line = nullptr;
-        g_io_channel_read_line(channel, &line, nullptr, nullptr, nullptr);
-        g_io_channel_unref(channel);
-        std::string address = line ? g_strstrip(line) : "";
-        g_free(line);
-        ASSERT_FALSE(address.empty()) << "dbus-daemon printed no address";
-        g_setenv("DBUS_SESSION_BUS_ADDRESS", address.c_str(), TRUE);
+        m_bus = std::make_unique<testsupport::PrivateBus>();
+        ASSERT_TRUE(m_bus->isRunning());
+        g_setenv("DBUS_SESSION_BUS_ADDRESS", m_bus->address().c_str(), TRUE);
     }
 
     std::unique_ptr<testsupport::TemporaryDirectory> m_home;
-    GPid m_busPid {0};
+    std::unique_ptr<testsupport::PrivateBus> m_bus;
 };
 
 [[maybe_unused]] ::testing::Environment* const environment = ::testing::AddGlobalTestEnvironment(new GuiTestEnvironment);
