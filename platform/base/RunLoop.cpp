@@ -67,7 +67,36 @@ void Timer::fire()
         invalidate();
 }
 
+// MARK: RunLoopHandle
+
+bool RunLoopHandle::post(std::function<void()> task) const
+{
+    if (m_link) {
+        std::lock_guard lock(m_link->lock);
+        if (m_link->loop) {
+            m_link->loop->post(std::move(task));
+            return true;
+        }
+    }
+    // `task` is destroyed on return, outside the lock: its captures may do anything when they go.
+    return false;
+}
+
 // MARK: RunLoop
+
+RunLoop::RunLoop()
+    : m_handleLink(std::make_shared<RunLoopHandle::Link>())
+{
+    m_handleLink->loop = this;
+}
+
+RunLoop::~RunLoop() { disconnectHandles(); }
+
+void RunLoop::disconnectHandles()
+{
+    std::lock_guard lock(m_handleLink->lock);
+    m_handleLink->loop = nullptr;
+}
 
 RunLoop& RunLoop::main()
 {
@@ -131,6 +160,7 @@ RealRunLoop::RealRunLoop()
 
 RealRunLoop::~RealRunLoop()
 {
+    disconnectHandles();
     {
         std::lock_guard lock(m_state->tasksLock);
         if (m_state->tasksSource)
@@ -251,6 +281,7 @@ SimulatedRunLoop::SimulatedRunLoop(double startWallTime)
 
 SimulatedRunLoop::~SimulatedRunLoop()
 {
+    disconnectHandles();
     for (auto& [key, timer] : m_state->queue)
         timer->m_valid = false;
 }

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <mutex>
 
 typedef struct _GMainContext GMainContext;
 
@@ -60,6 +61,27 @@ private:
     std::weak_ptr<Timer> m_timer;
 };
 
+// Posts tasks to one loop from any thread, and does nothing once that loop is destroyed, so that a
+// worker may outlive the loop it reports to. Cheap to copy; got from RunLoop::handle().
+class RunLoopHandle {
+public:
+    RunLoopHandle() = default;
+
+    // Queues `task` on the loop as RunLoop::post does. When the loop is gone (or the handle is
+    // empty) the task is dropped on the calling thread and false is returned.
+    bool post(std::function<void()> task) const;
+
+private:
+    friend class RunLoop;
+    struct Link {
+        std::mutex lock; // held while posting, so that the loop cannot be destroyed meanwhile
+        RunLoop* loop {nullptr};
+    };
+    explicit RunLoopHandle(std::shared_ptr<Link> link) : m_link(std::move(link)) {}
+
+    std::shared_ptr<Link> m_link;
+};
+
 // The main run loop. Everything of the app runs on it: touches, timers, animation frames, HTTP and
 // web view callbacks. Its clock has two faces: wall time (seconds since 1970) for dates, and a
 // monotonic time base for timers and animations.
@@ -69,7 +91,7 @@ private:
 // (network transfers) still run in real time.
 class RunLoop {
 public:
-    virtual ~RunLoop() = default;
+    virtual ~RunLoop();
 
     // The loop of the process. Created as a real loop on first use unless a test installed another.
     static RunLoop& main();
@@ -83,8 +105,12 @@ public:
 
     // Runs `task` at the end of the current turn, after the code running now has returned, and
     // before timers that come due later. Tasks run in the order they were posted. Safe to call from
-    // any thread: a worker hands its result to the main loop this way.
+    // any thread while the loop lives; a worker that may outlive it posts through handle().
     virtual void post(std::function<void()> task) = 0;
+
+    // For posting from other threads: unlike a reference to the loop, the handle stays safe to use
+    // after the loop is replaced or destroyed.
+    RunLoopHandle handle() const { return RunLoopHandle(m_handleLink); }
 
     // Schedules a timer on this loop. `action` gets the timer itself, so a handler can tell a stale
     // timer from the one it stored. A repeating timer fires every `interval` seconds from now.
@@ -111,9 +137,16 @@ public:
 
 protected:
     friend class Timer;
+    RunLoop();
+    // Each implementation calls this first in its destructor, while the loop can still take
+    // tasks: from then on posts through handles do nothing.
+    void disconnectHandles();
     virtual void addTimer(const std::shared_ptr<Timer>& timer) = 0;
     virtual void removeTimer(Timer& timer) = 0;
     static void fireTimer(Timer& timer);
+
+private:
+    std::shared_ptr<RunLoopHandle::Link> m_handleLink;
 };
 
 // The app's loop: GLib's default main context with real time.
