@@ -15,12 +15,11 @@
 #include "platform/base/Log.h"
 #include "platform/base/RunLoop.h"
 #include "platform/base/URL.h"
+#include "platform/base/WorkQueue.h"
 #include "platform/graphics/Image.h"
 
 #include <cmath>
 #include <cstdio>
-#include <system_error>
-#include <thread>
 
 namespace orvex {
 
@@ -393,19 +392,16 @@ void OrvexAd::loadAdWithData(const platform::Data& data)
         requestDidFail();
         return;
     }
-    try {
-        // The worker touches nothing of the ad; a dropped ad simply never hears of the result.
-        std::thread([weak = weak_from_this(), bytes = data]() {
-            auto dictionary = json::CJSONDeserializer().deserializeAsDictionary(bytes);
-            platform::RunLoop::main().post([weak, dictionary = std::move(dictionary)]() mutable {
-                if (auto ad = weak.lock())
-                    ad->didFinishParsingAdData(std::move(dictionary));
-            });
-        }).detach();
-    } catch (const std::system_error& error) {
-        platform::logf("Orvex: cannot start a thread to read the ad answer: %s", error.what());
+    // The worker touches nothing of the ad; a dropped ad never hears of the result, and neither
+    // does a run loop that is gone by then.
+    const bool queued = platform::WorkQueue::shared().dispatch(
+        [bytes = data] { return json::CJSONDeserializer().deserializeAsDictionary(bytes); },
+        [weak = weak_from_this()](std::optional<json::Value> dictionary) {
+            if (auto ad = weak.lock())
+                ad->didFinishParsingAdData(std::move(dictionary));
+        });
+    if (!queued)
         requestDidFail();
-    }
 }
 
 void OrvexAd::didFinishParsingAdData(std::optional<json::Value> dictionary)

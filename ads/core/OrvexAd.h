@@ -49,7 +49,7 @@ using OrvexAdParameters = std::vector<std::pair<std::string, std::string>>;
 
 // One ad from request to click: it asks the ad server for an ad, reads the answer, loads the ad's
 // pictures, fires its pixels when first drawn and sends its clicks. Everything runs on the main run
-// loop except the decoding of the answer, which runs on a short-lived worker thread.
+// loop except the decoding of the answer, which runs on the process's work queue.
 class OrvexAd final : public std::enable_shared_from_this<OrvexAd>, public OrvexURLDownloadDelegate {
 public:
     // The embedded browser's toolbar icons, fetched into the image cache before the ad request so
@@ -102,7 +102,7 @@ public:
     // Answer half.
     void downloadDidSucceed(OrvexURLDownload& download);
     void downloadDidFail(OrvexURLDownload& download);
-    // Decodes the answer on a worker thread; the result comes back on the main run loop.
+    // Decodes the answer on the work queue; the result comes back on the run loop this was called on.
     void loadAdWithData(const platform::Data& data);
     void didFinishParsingAdData(std::optional<json::Value> dictionary);
     void requestDidSucceed();

@@ -1,0 +1,121 @@
+#include "platform/base/WorkQueue.h"
+#include "tests/adcore/AdCoreFixture.h"
+
+#include <atomic>
+#include <future>
+
+using namespace adcoretest;
+using orvex::OrvexAd;
+
+namespace {
+
+// Keeps the shared work queue busy until opened, so that a test can act while an answer waits
+// for its turn; opened at the latest when the test ends.
+class WorkQueueGate {
+public:
+    WorkQueueGate()
+    {
+        auto opened = m_open.get_future().share();
+        platform::WorkQueue::shared().queue([opened]() -> std::function<void()> {
+            opened.wait();
+            return nullptr;
+        });
+    }
+    ~WorkQueueGate() { open(); }
+    void open()
+    {
+        if (!std::exchange(m_isOpen, true))
+            m_open.set_value();
+    }
+
+private:
+    std::promise<void> m_open;
+    bool m_isOpen { false };
+};
+
+// An ad waiting for its answer, whose real answer the network holds back, so that the test can
+// hand it answer bytes itself at the moment it chooses.
+class AdWorkTest : public AdCoreTest {
+protected:
+    static constexpr double kHeldBackSeconds = 60;
+
+    std::shared_ptr<OrvexAd> adWaitingForAnswer(AdRecorder& recorder)
+    {
+        cacheIcons({ "url" });
+        adnet.setFault("/ad_source.php", delayFault(kHeldBackSeconds));
+        auto ad = OrvexAd::initWithAdFormat(0);
+        ad->setDelegate(&m_host);
+        ad->setAdDelegate(&recorder);
+        ad->request();
+        EXPECT_EQ(ad->state(), orvex::OrvexAdStateWaitingForAnswer);
+        return ad;
+    }
+
+    platform::Data textAnswer() const
+    {
+        std::string answer
+            = R"({"text":"Kiss better","6":"url","204":"/static/iphone/ads/lips-icon.png","jsonp_url":")";
+        answer += adnet.url("/click/text-url") + R"("})";
+        return platform::dataFromString(answer);
+    }
+
+    // Waits on `loop` until every job queued on the shared work queue before this call has run.
+    static bool drainWorkQueue(platform::SimulatedRunLoop& loop)
+    {
+        bool drained = false;
+        platform::WorkQueue::shared().dispatch([] { return true; }, [&drained](bool) { drained = true; });
+        return loop.runUntil([&] { return drained; }, kNetworkTimeout);
+    }
+
+private:
+    TestHost m_host { TestHost::askingFor("text-url") };
+};
+
+TEST_F(AdWorkTest, AnswerGoesBackOnlyToTheLoopItWasDecodedFor)
+{
+    AdRecorder recorder;
+    auto ad = adWaitingForAnswer(recorder);
+    ad->loadAdWithData(textAnswer());
+    {
+        // The loop is replaced while the answer is decoded; the replacement never sees it.
+        platform::ScopedSimulatedRunLoop replacement;
+        ASSERT_TRUE(drainWorkQueue(*replacement));
+        replacement->runUntilIdle();
+        EXPECT_EQ(ad->state(), orvex::OrvexAdStateWaitingForAnswer);
+        EXPECT_FALSE(recorder.ended());
+    }
+    // Back on the loop it was queued from, the answer is read and the ad's picture fetched (the
+    // ad request the network holds back keeps it from being ready).
+    ASSERT_TRUE(waitFor([&] { return ad->userImage() != nullptr; })) << ad->description();
+    EXPECT_EQ(ad->state(), orvex::OrvexAdStateLoadingImages);
+    EXPECT_EQ(ad->text(), "Kiss better");
+}
+
+TEST_F(AdWorkTest, AnswerForADestroyedLoopOrADroppedAdIsNeverDelivered)
+{
+    AdRecorder recorder;
+    auto ad = adWaitingForAnswer(recorder);
+    AdRecorder droppedRecorder;
+    auto dropped = adWaitingForAnswer(droppedRecorder);
+    std::weak_ptr<OrvexAd> droppedWatch = dropped;
+    {
+        WorkQueueGate gate;
+        dropped->loadAdWithData(textAnswer());
+        dropped.reset();
+        {
+            // Queued from a loop that is destroyed before the answer is decoded.
+            auto doomed = std::make_shared<platform::SimulatedRunLoop>();
+            auto previous = platform::RunLoop::setMain(doomed);
+            ad->loadAdWithData(textAnswer());
+            platform::RunLoop::setMain(std::move(previous));
+        }
+    }
+    ASSERT_TRUE(drainWorkQueue(*loop));
+    settle();
+    EXPECT_TRUE(droppedWatch.expired());
+    EXPECT_FALSE(droppedRecorder.ended());
+    EXPECT_EQ(ad->state(), orvex::OrvexAdStateWaitingForAnswer);
+    EXPECT_FALSE(recorder.ended());
+}
+
+} // namespace
