@@ -369,10 +369,6 @@ void OrvexAd::downloadDidFail(OrvexURLDownload& download)
             requestDidFail();
         }
         return;
-    case OrvexAdStateBuildingFlexAd:
-        if (auto held = takeActiveDownload(download))
-            held->cancel();
-        return;
     case OrvexAdStateClickSent:
         if (auto held = takeActiveDownload(download)) {
             held->cancel();
@@ -380,6 +376,10 @@ void OrvexAd::downloadDidFail(OrvexURLDownload& download)
         }
         return;
     default:
+        // Nobody is told, but a failed download leaves the ad whatever its state (a click that
+        // failed after another one had ended the click, for one); else it would stay until the ad goes.
+        if (auto held = takeActiveDownload(download))
+            held->cancel();
         return;
     }
 }

@@ -118,4 +118,52 @@ TEST_F(AdWorkTest, AnswerForADestroyedLoopOrADroppedAdIsNeverDelivered)
     EXPECT_FALSE(recorder.ended());
 }
 
+// A failed download leaves the ad's books at once, whatever the ad's state when it fails.
+TEST_F(AdCoreTest, FailedDownloadsLeaveTheAdAtOnce)
+{
+    auto host = TestHost::askingFor("text-url");
+    cacheIcons({ "url" });
+
+    // Its picture fails while the ad loads.
+    {
+        adnet.setFault("/static/iphone/ads/*", statusFault(404, 1));
+        AdRecorder recorder;
+        auto ad = loadAd(host, recorder);
+        EXPECT_EQ(recorder.failures, 1);
+        EXPECT_EQ(ad->activeDownloadCount(), 0u);
+    }
+
+    AdRecorder recorder;
+    auto ad = loadAd(host, recorder);
+    ASSERT_EQ(recorder.loads, 1);
+    const std::string clickPath = platform::URL::fromString(ad->jsonpUrl())->path();
+
+    // A click fails.
+    adnet.setFault(clickPath, statusFault(500, 1));
+    ad->click();
+    ASSERT_TRUE(waitFor([&] { return recorder.clicksEnded() == 1; }));
+    EXPECT_EQ(recorder.clickFailures, 1);
+    EXPECT_EQ(ad->activeDownloadCount(), 0u);
+
+    // Two clicks at once: the quicker one ends the click; the slower one fails once the ad is ready
+    // again and is not reported.
+    adnet.setFault(clickPath, statusFault(500, 1).withDelay(0.2));
+    ad->click();
+    ad->click();
+    ASSERT_EQ(ad->activeDownloadCount(), 2u);
+    ASSERT_TRUE(waitFor([&] { return recorder.clicksEnded() == 2; }));
+    EXPECT_EQ(recorder.clickSuccesses, 1);
+    ASSERT_TRUE(waitFor([&] { return ad->activeDownloadCount() == 0; })) << ad->description();
+    settle();
+    EXPECT_EQ(recorder.clicksEnded(), 2);
+    EXPECT_EQ(ad->state(), orvex::OrvexAdStateReady);
+
+    // Its pixels fail.
+    adnet.setFault("/pixel/*", statusFault(500));
+    ad->loadAccountingPixel();
+    std::weak_ptr<OrvexAd> watch = ad;
+    ad.reset();
+    ASSERT_TRUE(waitFor([&] { return watch.expired(); })) << "the failed pixels let go of the ad";
+}
+
 } // namespace
