@@ -2,10 +2,12 @@
 
 #include "platform/base/Singleton.h"
 
+#include <cstdint>
 #include <memory>
-#include <string>
 #include <span>
+#include <string>
 #include <string_view>
+#include <unordered_map>
 
 namespace platform {
 class Image;
@@ -36,7 +38,9 @@ public:
     // Whether a picture of that name was stored at most kFreshnessInterval ago (or is dated in the
     // future).
     bool imageIsInCache(std::string_view name) const;
-    // The stored picture, fresh or not; none when missing or undecodable.
+    // The stored picture, fresh or not; none when missing or undecodable. A file that has not
+    // changed since it was last fetched is not decoded again: every ad showing the same action icon
+    // would otherwise decode it anew.
     std::shared_ptr<const platform::Image> fetchImageNamed(std::string_view name) const;
 
     // Names come from the ad server and become file names as they are, so only names that stay
@@ -52,7 +56,24 @@ private:
 
     std::string pathForName(std::string_view name) const;
 
+    // What tells one version of a file from another: a stored picture always gets a new file.
+    struct FileVersion {
+        std::uint64_t device {0};
+        std::uint64_t inode {0};
+        std::int64_t size {0};
+        std::int64_t modifiedNanoseconds {0};
+        std::int64_t changedNanoseconds {0};
+        bool operator==(const FileVersion&) const = default;
+    };
+    struct FetchedPicture {
+        FileVersion file;
+        std::shared_ptr<const platform::Image> picture;
+    };
+    // Names come from the server; a few dozen pictures are all an app shows.
+    static constexpr std::size_t kMaximumFetchedPictures = 32;
+
     std::string m_directory;
+    mutable std::unordered_map<std::string, FetchedPicture> m_fetched;
 };
 
 } // namespace orvex
