@@ -6,6 +6,9 @@
 
 #include <algorithm>
 #include <cmath>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace orvex {
 
@@ -70,34 +73,40 @@ bool OrvexImageCache::imageIsInCache(std::string_view name) const
     return !std::isnan(offset) && !(offset < -kFreshnessInterval);
 }
 
-bool OrvexImageCache::usableImageIsInCache(std::string_view name)
+bool OrvexImageCache::usableImageIsInCache(std::string_view name) const
 {
-    if (!imageIsInCache(name))
-        return false;
-    const auto modified = platform::fileModificationDate(pathForName(name));
-    if (!modified)
-        return false;
-    const std::string key(name);
-    {
-        std::lock_guard lock(m_verifiedLock);
-        if (auto found = m_verifiedDates.find(key); found != m_verifiedDates.end() && found->second == *modified)
-            return true;
-    }
-    if (!fetchImageNamed(name))
-        return false;
-    std::lock_guard lock(m_verifiedLock);
-    m_verifiedDates[key] = *modified;
-    return true;
+    // fetchImageNamed decodes a file once while it stays the same, so asking again costs a stat.
+    return imageIsInCache(name) && fetchImageNamed(name);
 }
 
 std::shared_ptr<const platform::Image> OrvexImageCache::fetchImageNamed(std::string_view name) const
 {
     if (!isAcceptableImageName(name))
         return nullptr;
-    const auto bytes = platform::readFile(pathForName(name));
-    if (!bytes)
+    const std::string key(name);
+    const auto path = pathForName(name);
+    struct stat info {};
+    if (::stat(path.c_str(), &info) != 0) {
+        m_fetched.erase(key);
         return nullptr;
-    return platform::Image::imageWithData(*bytes);
+    }
+    auto nanoseconds = [](const timespec& time) { return std::int64_t(time.tv_sec) * 1'000'000'000 + time.tv_nsec; };
+    const FileVersion version {info.st_dev, info.st_ino, info.st_size, nanoseconds(info.st_mtim),
+                               nanoseconds(info.st_ctim)};
+    if (auto it = m_fetched.find(key); it != m_fetched.end() && it->second.file == version)
+        return it->second.picture;
+
+    // A file replaced between the look and the read is decoded again next time: its version differs.
+    const auto bytes = platform::readFile(path);
+    auto picture = bytes ? platform::Image::imageWithData(*bytes) : nullptr;
+    if (!picture) {
+        m_fetched.erase(key);
+        return nullptr;
+    }
+    if (m_fetched.size() >= kMaximumFetchedPictures && !m_fetched.contains(key))
+        m_fetched.erase(m_fetched.begin());
+    m_fetched[key] = {version, picture};
+    return picture;
 }
 
 } // namespace orvex

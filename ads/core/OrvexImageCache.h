@@ -2,10 +2,10 @@
 
 #include "platform/base/Singleton.h"
 
+#include <cstdint>
 #include <memory>
-#include <mutex>
-#include <string>
 #include <span>
+#include <string>
 #include <string_view>
 #include <unordered_map>
 
@@ -38,10 +38,11 @@ public:
     // Whether a picture of that name was stored at most kFreshnessInterval ago (or is dated in the
     // future).
     bool imageIsInCache(std::string_view name) const;
-    // Fresh as imageIsInCache says, and whole: the file decodes as a picture. A file is decoded at
-    // most once for each time it is written.
-    bool usableImageIsInCache(std::string_view name);
-    // The stored picture, fresh or not; none when missing or undecodable.
+    // Fresh as imageIsInCache says, and whole: the file decodes as a picture.
+    bool usableImageIsInCache(std::string_view name) const;
+    // The stored picture, fresh or not; none when missing or undecodable. A file that has not
+    // changed since it was last fetched is not decoded again: every ad showing the same action icon
+    // would otherwise decode it anew.
     std::shared_ptr<const platform::Image> fetchImageNamed(std::string_view name) const;
 
     // Names come from the ad server and become file names as they are, so only names that stay
@@ -57,10 +58,24 @@ private:
 
     std::string pathForName(std::string_view name) const;
 
+    // What tells one version of a file from another: a stored picture always gets a new file.
+    struct FileVersion {
+        std::uint64_t device {0};
+        std::uint64_t inode {0};
+        std::int64_t size {0};
+        std::int64_t modifiedNanoseconds {0};
+        std::int64_t changedNanoseconds {0};
+        bool operator==(const FileVersion&) const = default;
+    };
+    struct FetchedPicture {
+        FileVersion file;
+        std::shared_ptr<const platform::Image> picture;
+    };
+    // Names come from the server; a few dozen pictures are all an app shows.
+    static constexpr std::size_t kMaximumFetchedPictures = 32;
+
     std::string m_directory;
-    // Names of files known to decode, with the modification date they had then.
-    std::mutex m_verifiedLock;
-    std::unordered_map<std::string, double> m_verifiedDates;
+    mutable std::unordered_map<std::string, FetchedPicture> m_fetched;
 };
 
 } // namespace orvex

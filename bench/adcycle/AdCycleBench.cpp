@@ -1,7 +1,8 @@
 // One full cycle of a text ad against the local ad network (request, answer, decoding, pictures,
-// ready) and, in the same run, the same three HTTP fetches through a bare libsoup session; then a
-// soak in virtual time: a banner refreshed 2,000 times with one failure in ten, and the process's
-// resident memory after the first 100 refreshes and at the end.
+// ready) and, in the same run, the same three HTTP fetches through a bare libsoup session, each
+// timed on the wall clock and by the main thread's CPU time; then a soak in virtual time: a banner
+// refreshed 2,000 times with one failure in ten, and the process's resident memory after the first
+// 100 refreshes and at the end.
 //
 //   orvex_adcycle_bench [benchmark flags] [--cycle-only | --soak-only]
 
@@ -26,6 +27,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <ctime>
 #include <memory>
 #include <string>
 #include <vector>
@@ -275,35 +277,59 @@ double median(std::vector<double> values)
     return values[values.size() / 2];
 }
 
+// CPU time of the calling thread, in microseconds: the main thread's share of a cycle, without
+// the decoding worker's.
+double threadCPUMicroseconds()
+{
+    timespec now {};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+    return static_cast<double>(now.tv_sec) * 1e6 + static_cast<double>(now.tv_nsec) / 1e3;
+}
+
+// Wall and main-thread CPU time of one run of `cycle`; false when it failed.
+template <typename Cycle> bool timeCycle(Cycle cycle, std::vector<double>& wall, std::vector<double>& cpu)
+{
+    using Clock = std::chrono::steady_clock;
+    const double cpuStart = threadCPUMicroseconds();
+    const auto start = Clock::now();
+    if (!cycle())
+        return false;
+    wall.push_back(std::chrono::duration<double, std::micro>(Clock::now() - start).count());
+    cpu.push_back(threadCPUMicroseconds() - cpuStart);
+    return true;
+}
+
 // The two measured in alternation, so that the rest of the machine weighs on both alike. With
 // the action icon, the client also decodes it and stores it in the image cache (a first showing of
 // the ad); without, the icon comes from the cache and the bare session makes two fetches.
 double measureRatio(bool withActionIcon)
 {
-    using Clock = std::chrono::steady_clock;
     std::vector<double> client;
+    std::vector<double> clientCPU;
     std::vector<double> bare;
+    std::vector<double> bareCPU;
     for (int i = 0; i < kRatioPairs; ++i) {
         if (withActionIcon)
             forgetActionIcon();
-        auto start = Clock::now();
-        if (!runClientCycle())
+        if (!timeCycle(runClientCycle, client, clientCPU))
             return -1;
-        client.push_back(std::chrono::duration<double, std::micro>(Clock::now() - start).count());
-        start = Clock::now();
-        if (!gBare->run(withActionIcon))
+        if (!timeCycle([&] { return gBare->run(withActionIcon); }, bare, bareCPU))
             return -1;
-        bare.push_back(std::chrono::duration<double, std::micro>(Clock::now() - start).count());
     }
     const double ratio = median(client) / median(bare);
     std::printf("ad cycle %s: client %.1f us, bare libsoup %.1f us (medians of %d alternating pairs): ratio %.3f\n",
                 withActionIcon ? "fetching and storing the action icon (3 fetches)" : "with the action icon cached (2 fetches)",
                 median(client), median(bare), kRatioPairs, ratio);
+    std::printf("  main thread CPU per cycle: client %.1f us, bare libsoup %.1f us (medians)\n", median(clientCPU),
+                median(bareCPU));
     return ratio;
 }
 
 bool reportRatio()
 {
+    double load[3] {};
+    if (getloadavg(load, 3) == 3)
+        std::printf("load average while measuring: %.2f %.2f %.2f\n", load[0], load[1], load[2]);
     const double cached = measureRatio(false);
     const double full = measureRatio(true);
     std::printf("ad cycle ratio %.3f (at most %.1f) %s\n", full, kMaximumRatio,

@@ -61,7 +61,7 @@ private:
     std::mutex m_lock;
     std::condition_variable m_wakeUp;
     std::deque<Job> m_jobs;
-    bool m_stopping {false};
+    bool m_stopping { false };
     std::thread m_thread;
 };
 

@@ -30,7 +30,7 @@ public:
 
 private:
     std::promise<void> m_open;
-    bool m_isOpen {false};
+    bool m_isOpen { false };
 };
 
 // An ad waiting for its answer, whose real answer the network holds back, so that the test can
@@ -41,7 +41,7 @@ protected:
 
     std::shared_ptr<OrvexAd> adWaitingForAnswer(AdRecorder& recorder)
     {
-        cacheIcons({"url"});
+        cacheIcons({ "url" });
         adnet.setFault("/ad_source.php", delayFault(kHeldBackSeconds));
         auto ad = OrvexAd::initWithAdFormat(0);
         ad->setDelegate(&m_host);
@@ -53,8 +53,10 @@ protected:
 
     platform::Data textAnswer() const
     {
-        return platform::dataFromString(R"({"text":"Kiss better","6":"url","204":"/static/iphone/ads/lips-icon.png",)"
-                                        R"("jsonp_url":")" + adnet.url("/click/text-url") + R"("})");
+        std::string answer
+            = R"({"text":"Kiss better","6":"url","204":"/static/iphone/ads/lips-icon.png","jsonp_url":")";
+        answer += adnet.url("/click/text-url") + R"("})";
+        return platform::dataFromString(answer);
     }
 
     // Waits on `loop` until every job queued on the shared work queue before this call has run.
@@ -66,7 +68,7 @@ protected:
     }
 
 private:
-    TestHost m_host {TestHost::askingFor("text-url")};
+    TestHost m_host { TestHost::askingFor("text-url") };
 };
 
 TEST_F(AdWorkTest, AnswerGoesBackOnlyToTheLoopItWasDecodedFor)
@@ -120,7 +122,7 @@ TEST_F(AdWorkTest, AnswerForADestroyedLoopOrADroppedAdIsNeverDelivered)
 TEST_F(AdCoreTest, FailedDownloadsLeaveTheAdAtOnce)
 {
     auto host = TestHost::askingFor("text-url");
-    cacheIcons({"url"});
+    cacheIcons({ "url" });
 
     // Its picture fails while the ad loads.
     {

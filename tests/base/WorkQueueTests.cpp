@@ -1,9 +1,8 @@
 #include "platform/base/WorkQueue.h"
 
-#include <gtest/gtest.h>
-
 #include <atomic>
 #include <future>
+#include <gtest/gtest.h>
 #include <memory>
 #include <set>
 #include <thread>
@@ -21,7 +20,10 @@ constexpr auto kWait = std::chrono::seconds(10);
 // assertion cannot leave the thread waiting forever).
 class Gate {
 public:
-    Gate() : m_opened(m_open.get_future().share()) {}
+    Gate()
+        : m_opened(m_open.get_future().share())
+    {
+    }
     ~Gate() { open(); }
     void open()
     {
@@ -33,7 +35,7 @@ public:
 private:
     std::promise<void> m_open;
     std::shared_future<void> m_opened;
-    std::atomic<bool> m_isOpen {false};
+    std::atomic<bool> m_isOpen { false };
 };
 
 } // namespace
@@ -71,7 +73,7 @@ TEST(WorkQueue, RunsJobsInOrderOnOneThreadAndDeliversOnTheLoop)
 
     for (int i = 0; i < kJobs; ++i)
         EXPECT_EQ(results[i], i);
-    EXPECT_EQ(completionThreads, std::set {mainThread});
+    EXPECT_EQ(completionThreads, std::set { mainThread });
     ASSERT_EQ(jobThreads.size(), 1u);
     EXPECT_NE(*jobThreads.begin(), mainThread);
 }
@@ -127,8 +129,8 @@ TEST(WorkQueue, DestroyingTheQueueDropsWaitingJobsAndJoinsTheRunningOne)
     auto queue = std::make_unique<WorkQueue>("test queue");
     Gate gate;
     std::promise<void> started;
-    std::atomic<bool> runningJobEnded {false};
-    std::atomic<bool> waitingJobRan {false};
+    std::atomic<bool> runningJobEnded { false };
+    std::atomic<bool> waitingJobRan { false };
     auto waitingJobCapture = std::make_shared<int>(0);
     std::weak_ptr<int> waitingJobWatch = waitingJobCapture;
 

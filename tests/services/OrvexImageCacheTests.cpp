@@ -98,6 +98,36 @@ TEST_F(OrvexImageCacheTest, UndecodableFileIsNoImage)
     EXPECT_FALSE(cache->fetchImageNamed("broken"));
 }
 
+TEST_F(OrvexImageCacheTest, UnchangedFileIsDecodedOnceAndAChangedOneAgain)
+{
+    const auto path = platform::joinPath(directory, "icon");
+    cache->storeImage(*solidImage(4, 4), "icon");
+    auto first = cache->fetchImageNamed("icon");
+    ASSERT_TRUE(first);
+    EXPECT_EQ(cache->fetchImageNamed("icon"), first) << "the same picture, not a second decode";
+
+    // Stored again at the same (virtual) time, with another size: the new file is read.
+    cache->storeImage(*solidImage(6, 6), "icon");
+    auto replaced = cache->fetchImageNamed("icon");
+    ASSERT_TRUE(replaced);
+    EXPECT_EQ(replaced->pixelWidth(), 6);
+
+    // Replaced by bytes of the same length that no longer read as a picture, dated as before.
+    auto bytes = platform::readFile(path);
+    ASSERT_TRUE(bytes);
+    const auto modified = platform::fileModificationDate(path);
+    ASSERT_TRUE(modified);
+    bytes->front() = 'X';
+    ASSERT_FALSE(platform::writeFileAtomically(path, *bytes));
+    platform::setFileModificationDate(path, *modified);
+    EXPECT_FALSE(cache->fetchImageNamed("icon"));
+
+    cache->storeImage(*solidImage(8, 8), "icon");
+    ASSERT_TRUE(cache->fetchImageNamed("icon"));
+    ASSERT_FALSE(platform::removeFile(path));
+    EXPECT_FALSE(cache->fetchImageNamed("icon"));
+}
+
 TEST_F(OrvexImageCacheTest, NamesThatWouldLeaveTheDirectoryAreRefused)
 {
     using namespace std::string_literals;
