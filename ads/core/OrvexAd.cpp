@@ -242,8 +242,8 @@ void OrvexAd::addDownload(const std::string& address, std::optional<std::string>
                           std::optional<platform::Data> body)
 {
     auto download = OrvexURLDownload::create();
-    download->setSuccessSelector(&OrvexAd::downloadDidSucceed);
-    download->setFailureSelector(&OrvexAd::downloadDidFail);
+    download->setSuccessSelector(*this, &OrvexAd::downloadDidSucceed);
+    download->setFailureSelector(*this, &OrvexAd::downloadDidFail);
     download->setDelegate(this);
     if (identifier)
         download->setIdentifier(std::move(*identifier));
@@ -505,8 +505,8 @@ void OrvexAd::loadAccountingPixel()
 void OrvexAd::startPixel(const std::string& address, std::string_view identifier)
 {
     auto download = OrvexURLDownload::create();
-    download->setSuccessSelector(&OrvexAd::accountingPixelDownloadDidSucceed);
-    download->setFailureSelector(&OrvexAd::accountingPixelDownloadDidFail);
+    download->setSuccessSelector(*this, &OrvexAd::accountingPixelDownloadDidSucceed);
+    download->setFailureSelector(*this, &OrvexAd::accountingPixelDownloadDidFail);
     download->setDelegate(this);
     download->setIdentifier(std::string(identifier));
     m_pixelDownloads.insert(download);
