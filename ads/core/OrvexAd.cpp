@@ -14,6 +14,7 @@
 #include "platform/base/Device.h"
 #include "platform/base/Log.h"
 #include "platform/base/RunLoop.h"
+#include "platform/base/SetForScope.h"
 #include "platform/base/URL.h"
 #include "platform/base/WorkQueue.h"
 #include "platform/graphics/Image.h"
@@ -249,9 +250,8 @@ void OrvexAd::addDownload(const std::string& address, std::optional<std::string>
         download->setIdentifier(std::move(*identifier));
     // In the set before it starts, so that a failure to start finds it there.
     m_activeDownloads.insert(download);
-    m_startingDownload = true;
+    platform::SetForScope starting(m_startingDownload, true);
     download->loadContentsOfURLAtString(address, std::move(body));
-    m_startingDownload = false;
 }
 
 // MARK: Downloads
