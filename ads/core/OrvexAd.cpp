@@ -18,6 +18,7 @@
 #include "platform/base/URL.h"
 #include "platform/base/WorkQueue.h"
 #include "platform/graphics/Image.h"
+#include "platform/ui/ActivityIndicatorView.h"
 
 #include <cmath>
 #include <cstdio>
@@ -603,11 +604,11 @@ platform::Color OrvexAd::textColor() const
     return platform::Color::whiteColor();
 }
 
-int OrvexAd::spinnerStyle() const
+platform::ActivityIndicatorViewStyle OrvexAd::spinnerStyle() const
 {
     if (m_delegate && m_delegate->useGraySpinner().value_or(false))
-        return kGraySpinnerStyle;
-    return kWhiteSpinnerStyle;
+        return platform::ActivityIndicatorViewStyle::Gray;
+    return platform::ActivityIndicatorViewStyle::White;
 }
 
 std::string OrvexAd::description() const

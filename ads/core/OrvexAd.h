@@ -17,6 +17,7 @@
 
 namespace platform {
 class Image;
+enum class ActivityIndicatorViewStyle;
 }
 
 namespace orvex {
@@ -66,8 +67,6 @@ public:
     // An action icon of this name means the ad has none.
     static constexpr std::string_view kNoActionIconName = "search";
     static constexpr platform::Color kDefaultBackgroundColor {0.443, 0.514, 0.631, 1.0};
-    static constexpr int kWhiteSpinnerStyle = 1;
-    static constexpr int kGraySpinnerStyle = 2;
 
     // `format` 0 is a banner; anything else is full screen.
     static std::shared_ptr<OrvexAd> initWithAdFormat(std::int32_t format);
@@ -124,8 +123,8 @@ public:
     // What the banner views ask.
     platform::Color backgroundColor() const;
     platform::Color textColor() const;
-    // 2 for the gray spinner, 1 for the white one.
-    int spinnerStyle() const;
+    // Gray when the host asks for it, else white.
+    platform::ActivityIndicatorViewStyle spinnerStyle() const;
     std::string description() const;
 
     OrvexAdMedium medium() const { return m_medium; }

@@ -1,4 +1,5 @@
 #include "json/CJSONDeserializer.h"
+#include "platform/ui/ActivityIndicatorView.h"
 #include "tests/adcore/AdCoreFixture.h"
 
 using namespace adcoretest;
@@ -205,12 +206,13 @@ TEST(OrvexAdLook, ColoursAndSpinnerFollowTheHostOrTheDefaults)
         TestHost* host;
         platform::Color background;
         platform::Color text;
-        int spinner;
+        platform::ActivityIndicatorViewStyle spinner;
     };
+    using enum platform::ActivityIndicatorViewStyle;
     for (const auto& [host, background, text, spinner] :
-         {LookCase {&silent, OrvexAd::kDefaultBackgroundColor, platform::Color::whiteColor(), 1},
-          LookCase {&answering, red, black, 2}, LookCase {&white, OrvexAd::kDefaultBackgroundColor, platform::Color::whiteColor(), 1},
-          LookCase {nullptr, OrvexAd::kDefaultBackgroundColor, platform::Color::whiteColor(), 1}}) {
+         {LookCase {&silent, OrvexAd::kDefaultBackgroundColor, platform::Color::whiteColor(), White},
+          LookCase {&answering, red, black, Gray}, LookCase {&white, OrvexAd::kDefaultBackgroundColor, platform::Color::whiteColor(), White},
+          LookCase {nullptr, OrvexAd::kDefaultBackgroundColor, platform::Color::whiteColor(), White}}) {
         auto ad = OrvexAd::initWithAdFormat(0);
         ad->setDelegate(host);
         EXPECT_EQ(ad->backgroundColor(), background);
