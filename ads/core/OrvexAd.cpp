@@ -33,16 +33,24 @@ constexpr std::string_view kAccountingPixelIdentifier = "accountingPixel";
 constexpr std::string_view kTrackingPixelIdentifier = "trackingPixel";
 constexpr std::string_view kPictureExtension = ".png";
 constexpr std::string_view kDateOfBirthPattern = "yyyyMMdd";
+// Keys of the ad answer.
+constexpr std::string_view kTextKey = "text";
+constexpr std::string_view kActionKey = "6";
+constexpr std::string_view kUserStringKey = "8";
+constexpr std::string_view kActionImageNameKey = "18";
+// Its presence alone makes a search ad; the value is not read.
+constexpr std::string_view kSearchAdKey = "20";
+constexpr std::string_view kSearchPlaceholderKey = "21";
+constexpr std::string_view kSearchHelpURLKey = "22";
+// A path on the media server, used only without kBannerKey.
+constexpr std::string_view kPicturePathKey = "204";
+constexpr std::string_view kBannerKey = "banner";
+constexpr std::string_view kJsonpUrlKey = "jsonp_url";
+constexpr std::string_view kSuggestionUrlKey = "suggestion_url";
+constexpr std::string_view kAccountingPixelKey = "cpm_url";
+constexpr std::string_view kTrackingPixelKey = "tracking_pixel";
 // Every key the request can carry.
 constexpr std::size_t kParameterCapacity = 23;
-
-std::optional<std::string> textForKey(const json::Value& dictionary, std::string_view key)
-{
-    const json::Value* value = dictionary.find(key);
-    if (!value || !value->isString())
-        return std::nullopt;
-    return value->toUTF8();
-}
 
 bool isAnsweredText(const std::optional<std::string>& answer) { return answer && !answer->empty(); }
 
@@ -135,6 +143,14 @@ void OrvexAd::requestAdFromServer()
 
     m_state = OrvexAdStateWaitingForAnswer;
     addDownload(endpoint + "?" + query, std::nullopt, std::nullopt);
+}
+
+std::optional<std::string> OrvexAd::textForKey(const json::Value* dictionary, std::string_view key)
+{
+    const json::Value* value = dictionary ? dictionary->find(key) : nullptr;
+    if (!value || !value->isString())
+        return std::nullopt;
+    return value->toUTF8();
 }
 
 std::optional<OrvexAdParameters> OrvexAd::buildParams()
@@ -411,33 +427,33 @@ void OrvexAd::didFinishParsingAdData(std::optional<json::Value> dictionary)
         return;
     auto self = shared_from_this();
     const json::Value answer = dictionary && dictionary->isDictionary() ? std::move(*dictionary) : json::Value();
-    auto text = [&answer](std::string_view key) { return textForKey(answer, key).value_or(std::string()); };
+    auto text = [&answer](std::string_view key) { return textForKey(&answer, key).value_or(std::string()); };
 
-    m_text = text("text");
-    m_action = text("6");
-    m_actionImageName = text("18");
-    m_userString = text("8");
-    m_jsonpUrl = text("jsonp_url");
-    m_suggestionUrl = text("suggestion_url");
-    m_searchPlaceholder = text("21");
-    m_searchHelpURL = text("22");
+    m_text = text(kTextKey);
+    m_action = text(kActionKey);
+    m_actionImageName = text(kActionImageNameKey);
+    m_userString = text(kUserStringKey);
+    m_jsonpUrl = text(kJsonpUrlKey);
+    m_suggestionUrl = text(kSuggestionUrlKey);
+    m_searchPlaceholder = text(kSearchPlaceholderKey);
+    m_searchHelpURL = text(kSearchHelpURLKey);
     if (m_actionImageName.empty())
         m_actionImageName = m_action;
 
     std::string pictureAddress;
-    if (answer.contains("banner")) {
-        pictureAddress = text("banner");
+    if (answer.contains(kBannerKey)) {
+        pictureAddress = text(kBannerKey);
         m_medium = OrvexAdMediumPicture;
-    } else if (auto path = textForKey(answer, "204")) {
+    } else if (auto path = textForKey(&answer, kPicturePathKey)) {
         pictureAddress = OrvexServerSettings::mediaServerBaseURL() + *path;
         m_medium = OrvexAdMediumText;
     }
-    if (answer.contains("20"))
+    if (answer.contains(kSearchAdKey))
         m_medium = OrvexAdMediumSearch;
 
-    if (auto pixel = textForKey(answer, "cpm_url"); isAnsweredText(pixel))
+    if (auto pixel = textForKey(&answer, kAccountingPixelKey); isAnsweredText(pixel))
         m_accountingPixelUrl = std::move(*pixel);
-    if (auto pixel = textForKey(answer, "tracking_pixel"); isAnsweredText(pixel))
+    if (auto pixel = textForKey(&answer, kTrackingPixelKey); isAnsweredText(pixel))
         m_trackingPixelUrl = std::move(*pixel);
 
     if (m_action.empty() || m_jsonpUrl.empty()) {

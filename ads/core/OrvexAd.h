@@ -87,6 +87,8 @@ public:
     void loadBrowserIcons();
     void browserIconsDidFinishLoading();
     void requestAdFromServer();
+    // The string at `key` of a dictionary; none without a dictionary, such a key or a string there.
+    static std::optional<std::string> textForKey(const json::Value* dictionary, std::string_view key);
     // None when the host gives no publisher id (or no host is set): the request then goes out with
     // an empty query.
     std::optional<OrvexAdParameters> buildParams();
