@@ -1,5 +1,6 @@
 #pragma once
 
+#include "ads/core/OrvexAdRequestParameters.h"
 #include "ads/core/OrvexURLDownload.h"
 #include "json/Value.h"
 #include "platform/base/Data.h"
@@ -44,9 +45,6 @@ enum OrvexAdMedium : std::int32_t {
     OrvexAdMediumPicture = 1,
     OrvexAdMediumSearch = 2,
 };
-
-// Request parameters in the order they are sent.
-using OrvexAdParameters = std::vector<std::pair<std::string, std::string>>;
 
 // One ad from request to click: it asks the ad server for an ad, reads the answer, loads the ad's
 // pictures, fires its pixels when first drawn and sends its clicks. Everything runs on the main run
@@ -152,8 +150,19 @@ private:
     // Removes the download from the active set and returns the ad's reference to it; none when it
     // is not (or no longer) one of the ad's.
     std::shared_ptr<OrvexURLDownload> takeActiveDownload(OrvexURLDownload& download);
-    bool loadPictureFromDownload(const std::shared_ptr<OrvexURLDownload>& download,
-                                 std::shared_ptr<const platform::Image>& picture);
+    bool loadPictureFromDownload(const OrvexURLDownload& download, std::shared_ptr<const platform::Image>& picture);
+
+    // What a finished download means depends on the state the ad is in: one handler per state,
+    // none where the download is not the ad's business.
+    using DownloadHandler = void (OrvexAd::*)(const OrvexURLDownload&);
+    using FailureHandler = void (OrvexAd::*)();
+    static DownloadHandler successHandlerForState(OrvexAdState state);
+    static FailureHandler failureHandlerForState(OrvexAdState state);
+    void browserIconDownloadDidSucceed(const OrvexURLDownload& download);
+    void answerDownloadDidSucceed(const OrvexURLDownload& download);
+    void pictureDownloadDidSucceed(const OrvexURLDownload& download);
+    void flexAssetDownloadDidSucceed(const OrvexURLDownload& download);
+    void clickDownloadDidSucceed(const OrvexURLDownload& download);
     void startPixel(const std::string& address, std::string_view identifier);
     void endPixel(OrvexURLDownload& download);
 
