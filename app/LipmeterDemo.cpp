@@ -51,7 +51,10 @@ LipmeterDemo::LipmeterDemo(platform::GtkHost& host, std::shared_ptr<LipmeterAppD
     buildSteps();
 }
 
-LipmeterDemo::~LipmeterDemo() = default;
+LipmeterDemo::~LipmeterDemo()
+{
+    m_pendingStep.cancel();
+}
 
 void LipmeterDemo::start()
 {
@@ -70,79 +73,61 @@ void LipmeterDemo::start()
 
 void LipmeterDemo::buildSteps()
 {
-    auto controller = [this] { return m_app->viewController(); };
+    auto banner = [this] { return m_app->viewController()->orvexAd(); };
+    auto act = [](std::function<void()> action, double pause = 0) { return Step {pause, std::move(action), {}, {}}; };
+    auto shot = [this](double pause, std::string name, std::string what) {
+        return Step {pause, [this, name = std::move(name), what = std::move(what)] { screenshot(name, what); }, {}, {}};
+    };
+    auto waitUntil = [](std::function<bool()> condition, std::string awaited) {
+        return Step {0, {}, std::move(condition), std::move(awaited)};
+    };
 
-    m_steps.push_back([this, controller](Next next) {
-        say("waiting for the first ad from the local ad network");
-        waitFor([controller] {
-            auto banner = controller()->orvexAd();
-            return banner && banner->superview() && liveContentView(*banner);
-        }, kAdTimeout, "the first ad", [this, next] {
-            after(0.3, [this, next] {
-                screenshot("first-ad", "the first ad is placed at the bottom of the screen");
-                next();
-            });
-        });
-    });
+    m_steps = {
+        act([] { say("waiting for the first ad from the local ad network"); }),
+        waitUntil([banner] {
+            auto current = banner();
+            return current && current->superview() && liveContentView(*current);
+        }, "the first ad"),
+        shot(0.3, "first-ad", "the first ad is placed at the bottom of the screen"),
 
-    m_steps.push_back([this, controller](Next next) {
-        m_input->pointerDown(kLipsPoint);
-        after(0.3, [this, controller, next] {
-            screenshot("touching-lips", "a finger rests on the lips: the kiss is shown, the verdict cleared");
-            m_input->pointerUp(kLipsPoint);
-            after(0.4, [this, controller, next] {
-                screenshot("waiting-for-verdict", "the finger is lifted: the spinner turns for five seconds");
-                after(LipmeterViewController::kVerdictDelay, [this, controller, next] {
-                    screenshot("verdict", "the verdict: \"" + controller()->love()->text() + "\"");
-                    next();
-                });
-            });
-        });
-    });
+        act([this] { m_input->pointerDown(kLipsPoint); }),
+        shot(0.3, "touching-lips", "a finger rests on the lips: the kiss is shown, the verdict cleared"),
+        act([this] { m_input->pointerUp(kLipsPoint); }),
+        shot(0.4, "waiting-for-verdict", "the finger is lifted: the spinner turns for five seconds"),
+        act([this] { screenshot("verdict", "the verdict: \"" + m_app->viewController()->love()->text() + "\""); },
+            LipmeterViewController::kVerdictDelay),
 
-    m_steps.push_back([this, controller](Next next) {
-        auto banner = controller()->orvexAd();
-        if (!banner) {
-            fail("the banner was dropped");
-            return next();
-        }
-        auto before = liveContentView(*banner);
-        say("asking for a fresh ad, as the 60-second refresh timer does");
-        banner->requestFreshAd();
-        waitFor([banner, before] { return liveContentView(*banner) != before; }, kAdTimeout, "the fresh ad", [this, next] {
-            after(kFlipShotDelay, [this, next] {
-                screenshot("refresh-flip", "the fresh ad flips in from the right (0.7 s)");
-                after(1.0, [this, next] {
-                    screenshot("fresh-ad", "the fresh ad is shown");
-                    next();
-                });
-            });
-        });
-    });
+        act([this, banner] {
+            auto current = banner();
+            if (!current)
+                return fail("the banner was dropped");
+            m_contentBeforeRefresh = liveContentView(*current);
+            say("asking for a fresh ad, as the 60-second refresh timer does");
+            current->requestFreshAd();
+        }),
+        waitUntil([this, banner] {
+            auto current = banner();
+            return current && liveContentView(*current) != m_contentBeforeRefresh;
+        }, "the fresh ad"),
+        shot(kFlipShotDelay, "refresh-flip", "the fresh ad flips in from the right (0.7 s)"),
+        shot(1.0, "fresh-ad", "the fresh ad is shown"),
 
-    m_steps.push_back([this, controller](Next next) {
-        auto banner = controller()->orvexAd();
-        if (!banner)
-            return next();
-        say("clicking the banner");
-        m_input->pointerDown(kBannerPoint);
-        after(0.1, [this, banner, next] {
-            m_input->pointerUp(kBannerPoint);
-            after(0.2, [this, banner, next] {
-                screenshot("click-pulse", "the click: the action icon pulses");
-                after(0.8, [this, banner, next] {
-                    screenshot("click-spinner", "a spinner stands in for the icon until the click is resolved");
-                    waitFor([banner] {
-                        auto content = liveContentView(*banner);
-                        return content && content->isUserInteractionEnabled();
-                    }, kAdTimeout, "the banner's restore", [this, next] {
-                        screenshot("restored", "the banner is restored");
-                        next();
-                    });
-                });
-            });
-        });
-    });
+        act([this, banner] {
+            if (!banner())
+                return fail("the banner was dropped");
+            say("clicking the banner");
+            m_input->pointerDown(kBannerPoint);
+        }),
+        act([this] { m_input->pointerUp(kBannerPoint); }, 0.1),
+        shot(0.2, "click-pulse", "the click: the action icon pulses"),
+        shot(0.8, "click-spinner", "a spinner stands in for the icon until the click is resolved"),
+        waitUntil([banner] {
+            auto current = banner();
+            auto content = current ? liveContentView(*current) : nullptr;
+            return content && content->isUserInteractionEnabled();
+        }, "the banner's restore"),
+        shot(0, "restored", "the banner is restored"),
+    };
 }
 
 void LipmeterDemo::runStep(std::size_t index)
@@ -152,25 +137,29 @@ void LipmeterDemo::runStep(std::size_t index)
         m_host.quit();
         return;
     }
-    m_steps[index]([this, index] { platform::RunLoop::main().post([this, index] { runStep(index + 1); }); });
-}
-
-void LipmeterDemo::waitFor(std::function<bool()> condition, double timeout, const std::string& what, Next then)
-{
-    if (condition())
-        return then();
-    if (timeout <= 0) {
-        fail("timed out waiting for " + what);
-        return then();
-    }
-    after(kPollInterval, [this, condition = std::move(condition), timeout, what, then = std::move(then)]() mutable {
-        waitFor(std::move(condition), timeout - kPollInterval, what, std::move(then));
+    // Every step starts on a turn of its own, so that what the last one did is drawn first.
+    m_pendingStep = platform::RunLoop::main().performAfterDelay(m_steps[index].pause, [this, index] {
+        const Step& step = m_steps[index];
+        if (step.action)
+            step.action();
+        if (step.condition)
+            return waitForStep(index, kAdTimeout);
+        runStep(index + 1);
     });
 }
 
-void LipmeterDemo::after(double seconds, Next then)
+void LipmeterDemo::waitForStep(std::size_t index, double timeout)
 {
-    platform::RunLoop::main().performAfterDelay(seconds, std::move(then));
+    const Step& step = m_steps[index];
+    if (step.condition())
+        return runStep(index + 1);
+    if (timeout <= 0) {
+        fail("timed out waiting for " + step.awaited);
+        return runStep(index + 1);
+    }
+    m_pendingStep = platform::RunLoop::main().performAfterDelay(kPollInterval, [this, index, timeout] {
+        waitForStep(index, timeout - kPollInterval);
+    });
 }
 
 void LipmeterDemo::screenshot(const std::string& name, const std::string& what)

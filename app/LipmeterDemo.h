@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/base/RunLoop.h"
+
 #include <functional>
 #include <memory>
 #include <string>
@@ -8,6 +10,7 @@
 namespace platform {
 class GtkHost;
 class TouchInput;
+class View;
 } // namespace platform
 
 namespace lipmeter {
@@ -28,14 +31,19 @@ public:
     int exitStatus() const { return m_failed ? 1 : 0; }
 
 private:
-    using Next = std::function<void()>;
-    using Step = std::function<void(Next)>;
+    // One step of the walk: after `pause` seconds, `action`, then, when there is a condition, a
+    // wait until it holds.
+    struct Step {
+        double pause {0};
+        std::function<void()> action;
+        std::function<bool()> condition;
+        std::string awaited;
+    };
 
     void buildSteps();
     void runStep(std::size_t index);
-    // Checks `condition` every few milliseconds until it holds or `timeout` seconds pass.
-    void waitFor(std::function<bool()> condition, double timeout, const std::string& what, Next then);
-    void after(double seconds, Next then);
+    // Checks the step's condition every few milliseconds until it holds or `timeout` seconds pass.
+    void waitForStep(std::size_t index, double timeout);
     void screenshot(const std::string& name, const std::string& what);
     void fail(const std::string& why);
 
@@ -43,6 +51,9 @@ private:
     std::shared_ptr<LipmeterAppDelegate> m_app;
     std::string m_outputDirectory;
     std::vector<Step> m_steps;
+    // The next step or poll; the steps' actions hold `this`, so it goes with the demo.
+    platform::PerformHandle m_pendingStep;
+    std::shared_ptr<platform::View> m_contentBeforeRefresh;
     std::unique_ptr<platform::TouchInput> m_input;
     bool m_failed {false};
     int m_shotNumber {0};

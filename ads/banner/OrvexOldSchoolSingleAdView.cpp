@@ -90,8 +90,8 @@ OrvexOldSchoolSingleAdView::TextAdLayout OrvexOldSchoolSingleAdView::layoutTextA
     const double width = bounds().width();
     const double height = bounds().height();
 
-    // Without an icon the icon box is the bare bevel ring, 1 x 1.
-    layout.iconBox = {1, 1};
+    // Without an icon the icon box is the bare bevel ring.
+    layout.iconBox = {kBevelRingSize, kBevelRingSize};
     if (const auto& icon = textAd.userImage())
         layout.iconBox = sizeWithBevelsAndRoundedCornersForImage(*icon);
     layout.iconOrigin = {kIconLeftMargin, (height - layout.iconBox.height) / 2};
@@ -214,7 +214,7 @@ void OrvexOldSchoolSingleAdView::touchesCancelled(const platform::TouchSet&, con
 platform::Size OrvexOldSchoolSingleAdView::sizeWithBevelsAndRoundedCornersForImage(const platform::Image& image)
 {
     const platform::Size size = image.size();
-    return {size.width + 1, size.height + 1};
+    return {size.width + kBevelRingSize, size.height + kBevelRingSize};
 }
 
 void OrvexOldSchoolSingleAdView::drawImage(platform::GraphicsContext& context, const platform::Image& image,
@@ -288,9 +288,8 @@ void OrvexOldSchoolSingleAdView::drawTileImage(platform::GraphicsContext& contex
 platform::Rect OrvexOldSchoolSingleAdView::rectForTileImage(const platform::Image& image,
                                                             const platform::Rect& parentContainer)
 {
-    const platform::Size size = image.size();
-    return platform::Rect(kTileImageLeftInset, (parentContainer.height() - (size.height + 1)) / 2, size.width + 1,
-                          size.height + 1);
+    const platform::Size size = sizeWithBevelsAndRoundedCornersForImage(image);
+    return platform::Rect(kTileImageLeftInset, (parentContainer.height() - size.height) / 2, size.width, size.height);
 }
 
 } // namespace orvex

@@ -38,6 +38,8 @@ public:
     static constexpr double kShineGradientEnd = 0.4375;
     static constexpr double kShineTopAlpha = 0.5;
     static constexpr double kBevelLineWidth = 0.5;
+    // What the ring adds to the width and height of the picture it surrounds.
+    static constexpr double kBevelRingSize = 1;
     static constexpr platform::Color kBevelDarkColor = platform::Color::colorWithWhite(0.4);
     static constexpr platform::Color kBevelLightColor = platform::Color::colorWithWhite(0.937);
 

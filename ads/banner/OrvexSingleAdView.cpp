@@ -13,18 +13,6 @@ namespace orvex {
 
 namespace {
 
-platform::ActivityIndicatorViewStyle spinnerStyleFromAd(const OrvexAd* ad)
-{
-    switch (ad ? ad->spinnerStyle() : 1) {
-    case 0:
-        return platform::ActivityIndicatorViewStyle::WhiteLarge;
-    case 2:
-        return platform::ActivityIndicatorViewStyle::Gray;
-    default:
-        return platform::ActivityIndicatorViewStyle::White;
-    }
-}
-
 void cancelTimer(std::shared_ptr<platform::Timer>& timer)
 {
     if (timer) {
@@ -98,7 +86,8 @@ void OrvexSingleAdView::addSpinner(platform::Timer& timer)
     // A second click before the restore must not leave the first spinner behind for good.
     if (auto previous = m_spinner.lock())
         previous->removeFromSuperview();
-    auto spinner = std::make_shared<platform::ActivityIndicatorView>(spinnerStyleFromAd(m_ad.get()));
+    auto spinner = std::make_shared<platform::ActivityIndicatorView>(
+        m_ad ? m_ad->spinnerStyle() : platform::ActivityIndicatorViewStyle::White);
     m_spinner = spinner;
     if (const auto* centre = std::any_cast<platform::Point>(&timer.userInfo()))
         spinner->setCenter(*centre);

@@ -1,24 +1,21 @@
 #include "ads/core/OrvexAd.h"
 
 #include "ads/core/OrvexAdDelegate.h"
-#include "ads/core/OrvexAppData.h"
 #include "ads/core/OrvexDelegate.h"
 #include "ads/core/OrvexImageCache.h"
 #include "ads/core/OrvexLocalizer.h"
-#include "ads/core/OrvexLocationManager.h"
 #include "ads/core/OrvexServerSettings.h"
 #include "json/CJSONDeserializer.h"
 #include "json/CJSONSerializer.h"
 #include "json/GenericException.h"
-#include "platform/base/Date.h"
-#include "platform/base/Device.h"
 #include "platform/base/Log.h"
 #include "platform/base/RunLoop.h"
+#include "platform/base/SetForScope.h"
 #include "platform/base/URL.h"
 #include "platform/base/WorkQueue.h"
 #include "platform/graphics/Image.h"
+#include "platform/ui/ActivityIndicatorView.h"
 
-#include <cmath>
 #include <cstdio>
 
 namespace orvex {
@@ -30,19 +27,22 @@ constexpr std::string_view kActionIconIdentifier = "actionIcon";
 constexpr std::string_view kAccountingPixelIdentifier = "accountingPixel";
 constexpr std::string_view kTrackingPixelIdentifier = "trackingPixel";
 constexpr std::string_view kPictureExtension = ".png";
-constexpr std::string_view kDateOfBirthPattern = "yyyyMMdd";
-// Every key the request can carry.
-constexpr std::size_t kParameterCapacity = 23;
-
-std::optional<std::string> textForKey(const json::Value& dictionary, std::string_view key)
-{
-    const json::Value* value = dictionary.find(key);
-    if (!value || !value->isString())
-        return std::nullopt;
-    return value->toUTF8();
-}
-
-bool isAnsweredText(const std::optional<std::string>& answer) { return answer && !answer->empty(); }
+// Keys of the ad answer.
+constexpr std::string_view kTextKey = "text";
+constexpr std::string_view kActionKey = "6";
+constexpr std::string_view kUserStringKey = "8";
+constexpr std::string_view kActionImageNameKey = "18";
+// Its presence alone makes a search ad; the value is not read.
+constexpr std::string_view kSearchAdKey = "20";
+constexpr std::string_view kSearchPlaceholderKey = "21";
+constexpr std::string_view kSearchHelpURLKey = "22";
+// A path on the media server, used only without kBannerKey.
+constexpr std::string_view kPicturePathKey = "204";
+constexpr std::string_view kBannerKey = "banner";
+constexpr std::string_view kJsonpUrlKey = "jsonp_url";
+constexpr std::string_view kSuggestionUrlKey = "suggestion_url";
+constexpr std::string_view kAccountingPixelKey = "cpm_url";
+constexpr std::string_view kTrackingPixelKey = "tracking_pixel";
 
 std::string pointerText(const void* pointer)
 {
@@ -125,7 +125,7 @@ void OrvexAd::requestAdFromServer()
 
     std::string endpoint;
     if (m_delegate) {
-        if (auto answered = m_delegate->adserverEndpoint(); isAnsweredText(answered))
+        if (auto answered = m_delegate->adserverEndpoint(); answered && !answered->empty())
             endpoint = *answered;
     }
     if (endpoint.empty())
@@ -135,123 +135,42 @@ void OrvexAd::requestAdFromServer()
     addDownload(endpoint + "?" + query, std::nullopt, std::nullopt);
 }
 
+std::optional<std::string> OrvexAd::textForKey(const json::Value* dictionary, std::string_view key)
+{
+    const json::Value* value = dictionary ? dictionary->find(key) : nullptr;
+    if (!value || !value->isString())
+        return std::nullopt;
+    return value->toUTF8();
+}
+
 std::optional<OrvexAdParameters> OrvexAd::buildParams()
 {
-    if (!m_delegate)
-        return std::nullopt;
-    std::string publisherId = m_delegate->publisherId();
-    if (publisherId.empty())
-        return std::nullopt;
-
-    OrvexAdParameters parameters;
-    parameters.reserve(kParameterCapacity);
-    auto add = [&parameters](std::string_view key, std::string value) {
-        parameters.emplace_back(std::string(key), std::move(value));
-    };
-    add("s", std::move(publisherId));
-    add("f", "jsonp");
-    add("v", std::string(kClientKey));
-    add("ex", "1");
-    add("client_sdk", "1");
-    add("ad_type", m_format == 0 ? "bar" : "full_screen");
-    // The server was also told whether two other ad libraries were linked into the app
-    // ("pub_data[ar]", "pub_data[tj]"), found by looking their classes up by name. Classes cannot be
-    // looked up by name here and no class of those names exists in this program, so neither is sent.
-    const auto device = OrvexURLDownload::describedDevice();
-    if (const auto& isu = device->uniqueIdentifier(); isAnsweredText(isu))
-        add("isu", *isu);
-
-    const auto& appData = OrvexAppData::sharedAppData();
-    if (isAnsweredText(appData.bundleDisplayName()))
-        add("pub_data[display_name]", *appData.bundleDisplayName());
-    if (isAnsweredText(appData.bundleName()))
-        add("pub_data[name]", *appData.bundleName());
-    if (isAnsweredText(appData.bundleIdentifier()))
-        add("pub_data[identifier]", *appData.bundleIdentifier());
-
-    if (m_delegate->useTestAd().value_or(false)) {
-        add("m", "test");
-        if (auto action = m_delegate->testAdAction(); isAnsweredText(action))
-            add("test_action", std::move(*action));
-    }
-
-    for (auto& entry : userDemographicInfo())
-        parameters.push_back(std::move(entry));
-
-    if (const auto& language = OrvexLocalizer::sharedLocalizer().preferredLanguage(); !language.empty())
-        add("l", language);
-    if (auto search = m_delegate->searchString(); isAnsweredText(search))
-        add("search", std::move(*search));
-    if (auto keywords = m_delegate->keywords(); isAnsweredText(keywords))
-        add("k", std::move(*keywords));
-    return parameters;
+    return OrvexAdRequestParameters::buildParams(m_delegate, m_format);
 }
 
 OrvexAdParameters OrvexAd::userDemographicInfo()
 {
-    OrvexAdParameters info;
-    if (!m_delegate)
-        return info;
-
-    if (m_delegate->mayAskForLocation().value_or(false)) {
-        if (auto answered = m_delegate->location()) {
-            // The host answers for itself, even when it has no location to give.
-            if (*answered)
-                info.emplace_back("d[coord]", OrvexLocationManager::stringForLocation(**answered));
-        } else {
-            auto& manager = OrvexLocationManager::sharedManager();
-            if (manager.locationServicesEnabled()) {
-                manager.updateIfAppropriate();
-                auto text = manager.locationString();
-                auto updated = manager.lastUpdated();
-                if (text && updated) {
-                    info.emplace_back("d[coord]", std::move(*text));
-                    info.emplace_back("d[coord_timestamp]", OrvexLocationManager::stringForTimestamp(*updated));
-                }
-            }
-        }
-    }
-
-    if (auto postalCode = m_delegate->postalCode(); isAnsweredText(postalCode))
-        info.emplace_back("d[pc]", std::move(*postalCode));
-    if (auto areaCode = m_delegate->areaCode(); isAnsweredText(areaCode))
-        info.emplace_back("d[ac]", std::move(*areaCode));
-    if (auto gender = m_delegate->gender(); isAnsweredText(gender))
-        info.emplace_back("d[gender]", std::move(*gender));
-    if (auto dateOfBirth = m_delegate->dateOfBirth(); dateOfBirth && std::isfinite(*dateOfBirth))
-        info.emplace_back("d[dob]", platform::Date(*dateOfBirth).format(kDateOfBirthPattern));
-    return info;
+    return OrvexAdRequestParameters::userDemographicInfo(m_delegate);
 }
 
 std::string OrvexAd::queryStringFromDictionary(const OrvexAdParameters& parameters)
 {
-    // Each key and value is escaped as a whole query component, so "&", "=", "+" or "#" in a value
-    // cannot start a parameter of its own, and any text reaches the server as UTF-8.
-    std::string query;
-    for (const auto& [key, value] : parameters) {
-        if (!query.empty())
-            query += '&';
-        query += platform::URL::escapeComponent(key);
-        query += '=';
-        query += platform::URL::escapeComponent(value);
-    }
-    return query;
+    return OrvexAdRequestParameters::queryStringFromDictionary(parameters);
 }
 
 void OrvexAd::addDownload(const std::string& address, std::optional<std::string> identifier,
                           std::optional<platform::Data> body)
 {
     auto download = OrvexURLDownload::create();
-    download->setSuccessSelector(&OrvexAd::downloadDidSucceed);
-    download->setFailureSelector(&OrvexAd::downloadDidFail);
+    download->setSuccessSelector(*this, &OrvexAd::downloadDidSucceed);
+    download->setFailureSelector(*this, &OrvexAd::downloadDidFail);
     download->setDelegate(this);
     if (identifier)
         download->setIdentifier(std::move(*identifier));
     // In the set before it starts, so that a failure to start finds it there.
     m_activeDownloads.insert(download);
-    m_startingDownload = true;
+    platform::SetForScope starting(m_startingDownload, true);
     download->loadContentsOfURLAtString(address, std::move(body));
-    m_startingDownload = false;
 }
 
 // MARK: Downloads
@@ -268,82 +187,102 @@ std::shared_ptr<OrvexURLDownload> OrvexAd::takeActiveDownload(OrvexURLDownload& 
     return nullptr;
 }
 
-bool OrvexAd::loadPictureFromDownload(const std::shared_ptr<OrvexURLDownload>& download,
-                                      std::shared_ptr<const platform::Image>& picture)
+bool OrvexAd::loadPictureFromDownload(const OrvexURLDownload& download, std::shared_ptr<const platform::Image>& picture)
 {
-    if (const auto& data = download->data())
+    if (const auto& data = download.data())
         picture = platform::Image::imageWithData(*data);
     return picture != nullptr;
 }
 
+OrvexAd::DownloadHandler OrvexAd::successHandlerForState(OrvexAdState state)
+{
+    switch (state) {
+    case OrvexAdStateLoadingBrowserIcons:
+        return &OrvexAd::browserIconDownloadDidSucceed;
+    case OrvexAdStateWaitingForAnswer:
+        return &OrvexAd::answerDownloadDidSucceed;
+    case OrvexAdStateLoadingImages:
+        return &OrvexAd::pictureDownloadDidSucceed;
+    case OrvexAdStateBuildingFlexAd:
+        return &OrvexAd::flexAssetDownloadDidSucceed;
+    case OrvexAdStateClickSent:
+        return &OrvexAd::clickDownloadDidSucceed;
+    default:
+        return nullptr;
+    }
+}
+
 void OrvexAd::downloadDidSucceed(OrvexURLDownload& download)
 {
+    const DownloadHandler handler = successHandlerForState(m_state);
+    // Not the ad's business in this state; the download stays where it is.
+    if (!handler)
+        return;
     // Reports to the controller may drop its last reference to this ad.
     auto self = shared_from_this();
-    switch (m_state) {
-    case OrvexAdStateLoadingBrowserIcons: {
-        auto held = takeActiveDownload(download);
-        if (!held)
-            return;
-        std::shared_ptr<const platform::Image> icon;
-        const bool decoded = loadPictureFromDownload(held, icon);
-        if (decoded)
-            OrvexImageCache::sharedCache().storeImage(*icon, held->identifier(), *held->data());
-        held->cancel();
-        if (!decoded) {
-            requestDidFail();
-            return;
-        }
-        if (m_activeDownloads.empty())
-            browserIconsDidFinishLoading();
+    auto held = takeActiveDownload(download);
+    if (!held)
+        return;
+    (this->*handler)(*held);
+    held->cancel();
+}
+
+void OrvexAd::browserIconDownloadDidSucceed(const OrvexURLDownload& download)
+{
+    std::shared_ptr<const platform::Image> icon;
+    if (!loadPictureFromDownload(download, icon)) {
+        requestDidFail();
         return;
     }
-    case OrvexAdStateWaitingForAnswer: {
-        auto held = takeActiveDownload(download);
-        if (!held)
-            return;
-        platform::Data answer = held->data().value_or(platform::Data());
-        held->cancel();
-        loadAdWithData(answer);
+    OrvexImageCache::sharedCache().storeImage(*icon, download.identifier(), *download.data());
+    if (m_activeDownloads.empty())
+        browserIconsDidFinishLoading();
+}
+
+void OrvexAd::answerDownloadDidSucceed(const OrvexURLDownload& download)
+{
+    loadAdWithData(download.data().value_or(platform::Data()));
+}
+
+void OrvexAd::pictureDownloadDidSucceed(const OrvexURLDownload& download)
+{
+    const std::string identifier = download.identifier();
+    bool decoded = true;
+    if (identifier == kUserImageIdentifier)
+        decoded = loadPictureFromDownload(download, m_userImage);
+    else if (identifier == kActionIconIdentifier)
+        decoded = loadPictureFromDownload(download, m_actionImage);
+    if (!decoded) {
+        requestDidFail();
         return;
     }
-    case OrvexAdStateLoadingImages: {
-        auto held = takeActiveDownload(download);
-        if (!held)
-            return;
-        const std::string identifier = held->identifier();
-        bool decoded = true;
-        if (identifier == kUserImageIdentifier)
-            decoded = loadPictureFromDownload(held, m_userImage);
-        else if (identifier == kActionIconIdentifier)
-            decoded = loadPictureFromDownload(held, m_actionImage);
-        if (decoded && identifier == kActionIconIdentifier)
-            OrvexImageCache::sharedCache().storeImage(*m_actionImage, m_actionImageName, *held->data());
-        held->cancel();
-        if (!decoded) {
-            requestDidFail();
-            return;
-        }
-        if (m_activeDownloads.empty())
-            requestDidSucceed();
-        return;
-    }
-    case OrvexAdStateBuildingFlexAd:
-        if (auto held = takeActiveDownload(download))
-            held->cancel();
-        return;
-    case OrvexAdStateClickSent: {
-        auto held = takeActiveDownload(download);
-        if (!held)
-            return;
-        platform::Data response = held->data().value_or(platform::Data());
-        held->cancel();
-        performClickWithData(response);
-        return;
-    }
+    if (identifier == kActionIconIdentifier)
+        OrvexImageCache::sharedCache().storeImage(*m_actionImage, m_actionImageName, *download.data());
+    if (m_activeDownloads.empty())
+        requestDidSucceed();
+}
+
+void OrvexAd::flexAssetDownloadDidSucceed(const OrvexURLDownload&)
+{
+    // Flex ads are not built yet: their assets are dropped.
+}
+
+void OrvexAd::clickDownloadDidSucceed(const OrvexURLDownload& download)
+{
+    performClickWithData(download.data().value_or(platform::Data()));
+}
+
+OrvexAd::FailureHandler OrvexAd::failureHandlerForState(OrvexAdState state)
+{
+    switch (state) {
+    case OrvexAdStateLoadingBrowserIcons:
+    case OrvexAdStateWaitingForAnswer:
+    case OrvexAdStateLoadingImages:
+        return &OrvexAd::requestDidFail;
+    case OrvexAdStateClickSent:
+        return &OrvexAd::clickDidFail;
     default:
-        // Not the ad's business in this state; the download stays where it is.
-        return;
+        return nullptr;
     }
 }
 
@@ -360,28 +299,14 @@ void OrvexAd::downloadDidFail(OrvexURLDownload& download)
     }
 
     auto self = shared_from_this();
-    switch (m_state) {
-    case OrvexAdStateLoadingBrowserIcons:
-    case OrvexAdStateWaitingForAnswer:
-    case OrvexAdStateLoadingImages:
-        if (auto held = takeActiveDownload(download)) {
-            held->cancel();
-            requestDidFail();
-        }
+    // A failed download leaves the ad whatever its state, also where nobody is told (a click that
+    // failed after another one had ended the click, for one); else it would stay until the ad goes.
+    auto held = takeActiveDownload(download);
+    if (!held)
         return;
-    case OrvexAdStateClickSent:
-        if (auto held = takeActiveDownload(download)) {
-            held->cancel();
-            clickDidFail();
-        }
-        return;
-    default:
-        // Nobody is told, but a failed download leaves the ad whatever its state (a click that
-        // failed after another one had ended the click, for one); else it would stay until the ad goes.
-        if (auto held = takeActiveDownload(download))
-            held->cancel();
-        return;
-    }
+    held->cancel();
+    if (const FailureHandler handler = failureHandlerForState(m_state))
+        (this->*handler)();
 }
 
 // MARK: Answer
@@ -410,33 +335,33 @@ void OrvexAd::didFinishParsingAdData(std::optional<json::Value> dictionary)
         return;
     auto self = shared_from_this();
     const json::Value answer = dictionary && dictionary->isDictionary() ? std::move(*dictionary) : json::Value();
-    auto text = [&answer](std::string_view key) { return textForKey(answer, key).value_or(std::string()); };
+    auto text = [&answer](std::string_view key) { return textForKey(&answer, key).value_or(std::string()); };
 
-    m_text = text("text");
-    m_action = text("6");
-    m_actionImageName = text("18");
-    m_userString = text("8");
-    m_jsonpUrl = text("jsonp_url");
-    m_suggestionUrl = text("suggestion_url");
-    m_searchPlaceholder = text("21");
-    m_searchHelpURL = text("22");
+    m_text = text(kTextKey);
+    m_action = text(kActionKey);
+    m_actionImageName = text(kActionImageNameKey);
+    m_userString = text(kUserStringKey);
+    m_jsonpUrl = text(kJsonpUrlKey);
+    m_suggestionUrl = text(kSuggestionUrlKey);
+    m_searchPlaceholder = text(kSearchPlaceholderKey);
+    m_searchHelpURL = text(kSearchHelpURLKey);
     if (m_actionImageName.empty())
         m_actionImageName = m_action;
 
     std::string pictureAddress;
-    if (answer.contains("banner")) {
-        pictureAddress = text("banner");
+    if (answer.contains(kBannerKey)) {
+        pictureAddress = text(kBannerKey);
         m_medium = OrvexAdMediumPicture;
-    } else if (auto path = textForKey(answer, "204")) {
+    } else if (auto path = textForKey(&answer, kPicturePathKey)) {
         pictureAddress = OrvexServerSettings::mediaServerBaseURL() + *path;
         m_medium = OrvexAdMediumText;
     }
-    if (answer.contains("20"))
+    if (answer.contains(kSearchAdKey))
         m_medium = OrvexAdMediumSearch;
 
-    if (auto pixel = textForKey(answer, "cpm_url"); isAnsweredText(pixel))
+    if (auto pixel = textForKey(&answer, kAccountingPixelKey); pixel && !pixel->empty())
         m_accountingPixelUrl = std::move(*pixel);
-    if (auto pixel = textForKey(answer, "tracking_pixel"); isAnsweredText(pixel))
+    if (auto pixel = textForKey(&answer, kTrackingPixelKey); pixel && !pixel->empty())
         m_trackingPixelUrl = std::move(*pixel);
 
     if (m_action.empty() || m_jsonpUrl.empty()) {
@@ -505,8 +430,8 @@ void OrvexAd::loadAccountingPixel()
 void OrvexAd::startPixel(const std::string& address, std::string_view identifier)
 {
     auto download = OrvexURLDownload::create();
-    download->setSuccessSelector(&OrvexAd::accountingPixelDownloadDidSucceed);
-    download->setFailureSelector(&OrvexAd::accountingPixelDownloadDidFail);
+    download->setSuccessSelector(*this, &OrvexAd::accountingPixelDownloadDidSucceed);
+    download->setFailureSelector(*this, &OrvexAd::accountingPixelDownloadDidFail);
     download->setDelegate(this);
     download->setIdentifier(std::string(identifier));
     m_pixelDownloads.insert(download);
@@ -603,11 +528,11 @@ platform::Color OrvexAd::textColor() const
     return platform::Color::whiteColor();
 }
 
-int OrvexAd::spinnerStyle() const
+platform::ActivityIndicatorViewStyle OrvexAd::spinnerStyle() const
 {
     if (m_delegate && m_delegate->useGraySpinner().value_or(false))
-        return kGraySpinnerStyle;
-    return kWhiteSpinnerStyle;
+        return platform::ActivityIndicatorViewStyle::Gray;
+    return platform::ActivityIndicatorViewStyle::White;
 }
 
 std::string OrvexAd::description() const

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "ads/core/OrvexAdRequestParameters.h"
 #include "ads/core/OrvexURLDownload.h"
 #include "json/Value.h"
 #include "platform/base/Data.h"
@@ -17,6 +18,7 @@
 
 namespace platform {
 class Image;
+enum class ActivityIndicatorViewStyle;
 }
 
 namespace orvex {
@@ -44,9 +46,6 @@ enum OrvexAdMedium : std::int32_t {
     OrvexAdMediumSearch = 2,
 };
 
-// Request parameters in the order they are sent.
-using OrvexAdParameters = std::vector<std::pair<std::string, std::string>>;
-
 // One ad from request to click: it asks the ad server for an ad, reads the answer, loads the ad's
 // pictures, fires its pixels when first drawn and sends its clicks. Everything runs on the main run
 // loop except the decoding of the answer, which runs on the process's work queue.
@@ -66,8 +65,6 @@ public:
     // An action icon of this name means the ad has none.
     static constexpr std::string_view kNoActionIconName = "search";
     static constexpr platform::Color kDefaultBackgroundColor {0.443, 0.514, 0.631, 1.0};
-    static constexpr int kWhiteSpinnerStyle = 1;
-    static constexpr int kGraySpinnerStyle = 2;
 
     // `format` 0 is a banner; anything else is full screen.
     static std::shared_ptr<OrvexAd> initWithAdFormat(std::int32_t format);
@@ -88,6 +85,8 @@ public:
     void loadBrowserIcons();
     void browserIconsDidFinishLoading();
     void requestAdFromServer();
+    // The string at `key` of a dictionary; none without a dictionary, such a key or a string there.
+    static std::optional<std::string> textForKey(const json::Value* dictionary, std::string_view key);
     // None when the host gives no publisher id (or no host is set): the request then goes out with
     // an empty query.
     std::optional<OrvexAdParameters> buildParams();
@@ -124,8 +123,8 @@ public:
     // What the banner views ask.
     platform::Color backgroundColor() const;
     platform::Color textColor() const;
-    // 2 for the gray spinner, 1 for the white one.
-    int spinnerStyle() const;
+    // Gray when the host asks for it, else white.
+    platform::ActivityIndicatorViewStyle spinnerStyle() const;
     std::string description() const;
 
     OrvexAdMedium medium() const { return m_medium; }
@@ -151,8 +150,19 @@ private:
     // Removes the download from the active set and returns the ad's reference to it; none when it
     // is not (or no longer) one of the ad's.
     std::shared_ptr<OrvexURLDownload> takeActiveDownload(OrvexURLDownload& download);
-    bool loadPictureFromDownload(const std::shared_ptr<OrvexURLDownload>& download,
-                                 std::shared_ptr<const platform::Image>& picture);
+    bool loadPictureFromDownload(const OrvexURLDownload& download, std::shared_ptr<const platform::Image>& picture);
+
+    // What a finished download means depends on the state the ad is in: one handler per state,
+    // none where the download is not the ad's business.
+    using DownloadHandler = void (OrvexAd::*)(const OrvexURLDownload&);
+    using FailureHandler = void (OrvexAd::*)();
+    static DownloadHandler successHandlerForState(OrvexAdState state);
+    static FailureHandler failureHandlerForState(OrvexAdState state);
+    void browserIconDownloadDidSucceed(const OrvexURLDownload& download);
+    void answerDownloadDidSucceed(const OrvexURLDownload& download);
+    void pictureDownloadDidSucceed(const OrvexURLDownload& download);
+    void flexAssetDownloadDidSucceed(const OrvexURLDownload& download);
+    void clickDownloadDidSucceed(const OrvexURLDownload& download);
     void startPixel(const std::string& address, std::string_view identifier);
     void endPixel(OrvexURLDownload& download);
 

@@ -18,7 +18,6 @@ namespace orvex {
 
 namespace {
 
-// Actions of the ad answer that lead to the application store.
 constexpr std::string_view kAppAction = "app";
 constexpr std::string_view kITunesAction = "itunes";
 constexpr std::string_view kURLAction = "url";
@@ -26,13 +25,10 @@ constexpr std::string_view kCanvasAction = "canvas";
 constexpr std::string_view kCallAction = "call";
 constexpr std::string_view kContactAction = "contact";
 
-std::string textForKey(const json::Value* dictionary, std::string_view key)
-{
-    if (!dictionary)
-        return {};
-    const json::Value* value = dictionary->find(key);
-    return value && value->isString() ? value->toUTF8() : std::string();
-}
+// Keys of the click response.
+constexpr std::string_view kRedirectURLKey = "redirect_url";
+constexpr std::string_view kAcquisitionURLKey = "acquisition_url";
+constexpr std::string_view kContactKey = "contact";
 
 } // namespace
 
@@ -246,10 +242,10 @@ void OrvexController::clickDidSucceed(OrvexAd& ad, const json::Value* response)
     auto keepAlive = shared_from_this();
     restoreAdAfterClickAnimationIfPossibleForAd(ad);
 
-    const std::string redirect = textForKey(response, "redirect_url");
-    const std::string acquisitionURL = textForKey(response, "acquisition_url");
+    const std::string redirect = OrvexAd::textForKey(response, kRedirectURLKey).value_or(std::string());
+    const std::string acquisitionURL = OrvexAd::textForKey(response, kAcquisitionURLKey).value_or(std::string());
     std::optional<platform::URL> address;
-    if (response && response->find("redirect_url")) {
+    if (response && response->find(kRedirectURLKey)) {
         address = platform::URL::fromString(redirect);
         if (!address) {
             platform::logf("Orvex: the click led to \"%s\", which is not an address", redirect.c_str());
@@ -271,7 +267,7 @@ void OrvexController::clickDidSucceed(OrvexAd& ad, const json::Value* response)
     } else if (action == kCallAction) {
         showClickToCallAlert(address, acquisitionURL);
     } else if (action == kContactAction) {
-        const json::Value* contact = response ? response->find("contact") : nullptr;
+        const json::Value* contact = response ? response->find(kContactKey) : nullptr;
         showClickToContactsAlert(contact ? *contact : json::Value::null(), acquisitionURL);
     } else {
         openURLWithPlatform(address);

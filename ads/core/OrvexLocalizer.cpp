@@ -55,8 +55,8 @@ void OrvexLocalizer::downloadResourcesIfNecessary()
         return;
     auto download = OrvexURLDownload::create();
     download->setDelegate(this);
-    download->setSuccessSelector(&OrvexLocalizer::downloadDidSucceed);
-    download->setFailureSelector(&OrvexLocalizer::downloadDidFail);
+    download->setSuccessSelector(*this, &OrvexLocalizer::downloadDidSucceed);
+    download->setFailureSelector(*this, &OrvexLocalizer::downloadDidFail);
     download->setIdentifier(m_preferredLanguage);
     m_downloads.insert(download);
     download->loadContentsOfURLAtString(stringsURLForLanguage(m_preferredLanguage));

@@ -191,12 +191,15 @@ void OrvexURLDownload::failWithCode(int code)
     report(m_failureSelector);
 }
 
-void OrvexURLDownload::report(Selector selector)
+void OrvexURLDownload::report(const Selector& selector)
 {
     // Keep ourselves alive until the end of this turn: the delegate may drop us inside the call.
     platform::RunLoop::main().post([self = shared_from_this()] {});
-    if (m_delegate && selector)
-        (m_delegate->*selector)(*this);
+    if (m_delegate && selector.target() == m_delegate) {
+        // A copy: the operation may set another one on this download.
+        const Selector operation = selector;
+        operation(*this);
+    }
 }
 
 void OrvexURLDownload::didReceiveResponse(platform::URLConnection& connection, const platform::URLResponse& response)

@@ -4,6 +4,8 @@
 #include "platform/base/Error.h"
 #include "platform/net/URLConnection.h"
 
+#include <concepts>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -28,22 +30,41 @@ enum OrvexURLDownloadError : int {
 
 class OrvexURLDownload;
 
-// Whatever receives downloads' reports derives from this, so that its operations can be named as
-// the download's success and failure operations.
+// Whatever receives downloads' reports derives from this.
 class OrvexURLDownloadDelegate {
-public:
-    using Selector = void (OrvexURLDownloadDelegate::*)(OrvexURLDownload&);
-
 protected:
     ~OrvexURLDownloadDelegate() = default;
+};
+
+// A success or failure operation: a delegate and one of its members, bound with their own types so
+// that the member is never called on an object of another class. It runs only while its object is
+// the download's delegate.
+class OrvexURLDownloadSelector {
+public:
+    OrvexURLDownloadSelector() = default;
+    template <class D>
+        requires std::derived_from<D, OrvexURLDownloadDelegate>
+    OrvexURLDownloadSelector(D& target, void (D::*operation)(OrvexURLDownload&))
+        : m_target(&target)
+        , m_operation([&target, operation](OrvexURLDownload& download) { (target.*operation)(download); })
+    {
+    }
+
+    explicit operator bool() const { return m_target; }
+    const OrvexURLDownloadDelegate* target() const { return m_target; }
+    void operator()(OrvexURLDownload& download) const { m_operation(download); }
+
+private:
+    const OrvexURLDownloadDelegate* m_target {nullptr};
+    std::function<void(OrvexURLDownload&)> m_operation;
 };
 
 // One asynchronous GET, or POST when a body is given, of one address. It reports once, on the main
 // run loop, through the success or failure operation its delegate chose:
 //
 //   auto download = OrvexURLDownload::create();
-//   download->setSuccessSelector(&MyDelegate::downloadDidSucceed);
-//   download->setFailureSelector(&MyDelegate::downloadDidFail);
+//   download->setSuccessSelector(*this, &MyDelegate::downloadDidSucceed);
+//   download->setFailureSelector(*this, &MyDelegate::downloadDidFail);
 //   download->setDelegate(this);
 //   download->setIdentifier("fr");
 //   download->loadContentsOfURLAtString(address);
@@ -53,7 +74,7 @@ protected:
 class OrvexURLDownload final : public std::enable_shared_from_this<OrvexURLDownload>,
                                private platform::URLConnectionDelegate {
 public:
-    using Selector = OrvexURLDownloadDelegate::Selector;
+    using Selector = OrvexURLDownloadSelector;
 
     // Seconds a transfer may stay without progress.
     static constexpr double kTimeoutInterval = 60.0;
@@ -84,15 +105,17 @@ public:
     OrvexURLDownloadDelegate* delegate() const { return m_delegate; }
     void setDelegate(OrvexURLDownloadDelegate* delegate) { m_delegate = delegate; }
 
-    Selector successSelector() const { return m_successSelector; }
-    Selector failureSelector() const { return m_failureSelector; }
-    template <class D> void setSuccessSelector(void (D::*selector)(OrvexURLDownload&))
+    const Selector& successSelector() const { return m_successSelector; }
+    const Selector& failureSelector() const { return m_failureSelector; }
+    void setSuccessSelector(Selector selector) { m_successSelector = std::move(selector); }
+    void setFailureSelector(Selector selector) { m_failureSelector = std::move(selector); }
+    template <class D> void setSuccessSelector(D& target, void (D::*operation)(OrvexURLDownload&))
     {
-        m_successSelector = static_cast<Selector>(selector);
+        setSuccessSelector(Selector(target, operation));
     }
-    template <class D> void setFailureSelector(void (D::*selector)(OrvexURLDownload&))
+    template <class D> void setFailureSelector(D& target, void (D::*operation)(OrvexURLDownload&))
     {
-        m_failureSelector = static_cast<Selector>(selector);
+        setFailureSelector(Selector(target, operation));
     }
 
     // The body received so far; none after cancel().
@@ -122,7 +145,7 @@ private:
     OrvexURLDownload() = default;
 
     void failWithCode(int code);
-    void report(Selector selector);
+    void report(const Selector& selector);
 
     void didReceiveResponse(platform::URLConnection&, const platform::URLResponse&) override;
     void didReceiveData(platform::URLConnection&, std::span<const std::uint8_t>) override;
@@ -133,8 +156,8 @@ private:
     std::string m_identifier;
     std::string m_targetURL;
     OrvexURLDownloadDelegate* m_delegate { nullptr };
-    Selector m_successSelector { nullptr };
-    Selector m_failureSelector { nullptr };
+    Selector m_successSelector;
+    Selector m_failureSelector;
     std::optional<platform::Data> m_data;
     std::unique_ptr<platform::URLConnection> m_activeConnection;
     std::optional<platform::Error> m_error;

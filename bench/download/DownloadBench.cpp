@@ -67,8 +67,8 @@ void fetchThroughOrvexURLDownload(const std::string& url, Collector& collector)
 {
     collector.done = false;
     collector.active = orvex::OrvexURLDownload::create();
-    collector.active->setSuccessSelector(&Collector::downloadDidSucceed);
-    collector.active->setFailureSelector(&Collector::downloadDidFail);
+    collector.active->setSuccessSelector(collector, &Collector::downloadDidSucceed);
+    collector.active->setFailureSelector(collector, &Collector::downloadDidFail);
     collector.active->setDelegate(&collector);
     collector.active->loadContentsOfURLAtString(url);
     pumpUntil([&] { return collector.done; });

@@ -32,6 +32,11 @@ void distribute(double delta, bool flexibleBefore, bool flexibleSize, bool flexi
     size += share(1, flexibleSize);
 }
 
+std::vector<std::shared_ptr<View>>::iterator findSubview(std::vector<std::shared_ptr<View>>& subviews, const View& view)
+{
+    return std::find_if(subviews.begin(), subviews.end(), [&](auto& subview) { return subview.get() == &view; });
+}
+
 } // namespace
 
 View::View(const Rect& frame)
@@ -121,14 +126,14 @@ void View::insertSubview(std::shared_ptr<View> view, std::size_t index)
 
 void View::insertSubviewAbove(std::shared_ptr<View> view, const View& sibling)
 {
-    auto it = std::find_if(m_subviews.begin(), m_subviews.end(), [&](auto& v) { return v.get() == &sibling; });
+    auto it = findSubview(m_subviews, sibling);
     std::size_t index = it == m_subviews.end() ? m_subviews.size() : std::size_t(it - m_subviews.begin()) + 1;
     insertSubviewAt(std::move(view), index);
 }
 
 void View::insertSubviewBelow(std::shared_ptr<View> view, const View& sibling)
 {
-    auto it = std::find_if(m_subviews.begin(), m_subviews.end(), [&](auto& v) { return v.get() == &sibling; });
+    auto it = findSubview(m_subviews, sibling);
     std::size_t index = it == m_subviews.end() ? 0 : std::size_t(it - m_subviews.begin());
     insertSubviewAt(std::move(view), index);
 }
@@ -164,7 +169,7 @@ void View::insertSubviewAt(std::shared_ptr<View> view, std::size_t index)
 
 void View::bringSubviewToFront(const View& view)
 {
-    auto it = std::find_if(m_subviews.begin(), m_subviews.end(), [&](auto& v) { return v.get() == &view; });
+    auto it = findSubview(m_subviews, view);
     if (it == m_subviews.end())
         return;
     std::rotate(it, it + 1, m_subviews.end());
@@ -173,7 +178,7 @@ void View::bringSubviewToFront(const View& view)
 
 void View::sendSubviewToBack(const View& view)
 {
-    auto it = std::find_if(m_subviews.begin(), m_subviews.end(), [&](auto& v) { return v.get() == &view; });
+    auto it = findSubview(m_subviews, view);
     if (it == m_subviews.end())
         return;
     std::rotate(m_subviews.begin(), it, it + 1);

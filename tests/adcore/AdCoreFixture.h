@@ -29,35 +29,6 @@ using testsupport::AdnetFault;
 using testsupport::AdnetServer;
 using testsupport::LoggedRequest;
 
-// Misbehaviour of the network, for the next `times` requests (every request when none).
-inline AdnetFault statusFault(int status, std::optional<int> times = std::nullopt)
-{
-    AdnetFault fault;
-    fault.status = status;
-    fault.times = times;
-    return fault;
-}
-inline AdnetFault delayFault(double seconds, std::optional<int> times = std::nullopt)
-{
-    AdnetFault fault;
-    fault.delay = seconds;
-    fault.times = times;
-    return fault;
-}
-inline AdnetFault notJSONFault(std::optional<int> times = std::nullopt)
-{
-    AdnetFault fault;
-    fault.notJSON = true;
-    fault.times = times;
-    return fault;
-}
-inline AdnetFault truncateFault(std::size_t bytes)
-{
-    AdnetFault fault;
-    fault.truncate = bytes;
-    return fault;
-}
-
 // A host that answers exactly the questions a test sets, and counts what it is told.
 class TestHost : public orvex::OrvexDelegate {
 public:

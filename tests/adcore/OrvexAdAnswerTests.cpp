@@ -1,4 +1,5 @@
 #include "json/CJSONDeserializer.h"
+#include "platform/ui/ActivityIndicatorView.h"
 #include "tests/adcore/AdCoreFixture.h"
 
 using namespace adcoretest;
@@ -80,7 +81,7 @@ TEST_F(EdgeAnswerTest, AnswersAreReadIntoTheRightKindOfAdOrFail)
 
 TEST_F(EdgeAnswerTest, AnswerThatIsNoJSONObjectFails)
 {
-    for (auto fault : {notJSONFault(), truncateFault(0), statusFault(500)}) {
+    for (auto fault : {AdnetFault().withNotJSON(), AdnetFault().withTruncate(0), AdnetFault().withStatus(500)}) {
         adnet.setFault("/ad_source.php", fault);
         AdRecorder recorder;
         auto ad = loadAdNamed("text", recorder);
@@ -148,7 +149,7 @@ TEST_F(EdgeAnswerTest, ClickPostsTheInteractionsAndCanBeRepeated)
     // Without data the click is a GET; a failed click leaves the ad ready as well.
     ad->click();
     ASSERT_TRUE(waitFor([&] { return recorder.clicksEnded() == 2; }));
-    adnet.setFault(clickPath, statusFault(500));
+    adnet.setFault(clickPath, AdnetFault().withStatus(500));
     ad->click();
     ASSERT_TRUE(waitFor([&] { return recorder.clicksEnded() == 3; }));
     EXPECT_EQ(recorder.clickSuccesses, 2);
@@ -160,13 +161,13 @@ TEST_F(EdgeAnswerTest, ClickPostsTheInteractionsAndCanBeRepeated)
     EXPECT_EQ(clicks[1].body, "");
 
     // A click answer that is no JSON still succeeds, with no response to read; an empty one fails.
-    adnet.setFault(clickPath, notJSONFault(1));
+    adnet.setFault(clickPath, AdnetFault().withNotJSON().withTimes(1));
     recorder.lastResponse = json::Value::dictionary({});
     ad->click();
     ASSERT_TRUE(waitFor([&] { return recorder.clicksEnded() == 4; }));
     EXPECT_EQ(recorder.clickSuccesses, 3);
     EXPECT_FALSE(recorder.lastResponse);
-    adnet.setFault(clickPath, truncateFault(0));
+    adnet.setFault(clickPath, AdnetFault().withTruncate(0));
     ad->click();
     ASSERT_TRUE(waitFor([&] { return recorder.clicksEnded() == 5; }));
     EXPECT_EQ(recorder.clickFailures, 2);
@@ -176,7 +177,7 @@ TEST_F(EdgeAnswerTest, ClickPostsTheInteractionsAndCanBeRepeated)
 TEST_F(EdgeAnswerTest, AdPicturesThatDoNotDecodeFailTheAd)
 {
     // Bytes that are no picture, and a picture cut short.
-    for (auto fault : {notJSONFault(), truncateFault(60)}) {
+    for (auto fault : {AdnetFault().withNotJSON(), AdnetFault().withTruncate(60)}) {
         adnet.setFault("/static/iphone/ads/icon.png", fault);
         AdRecorder recorder;
         auto ad = loadAdNamed("text", recorder);
@@ -205,12 +206,13 @@ TEST(OrvexAdLook, ColoursAndSpinnerFollowTheHostOrTheDefaults)
         TestHost* host;
         platform::Color background;
         platform::Color text;
-        int spinner;
+        platform::ActivityIndicatorViewStyle spinner;
     };
+    using enum platform::ActivityIndicatorViewStyle;
     for (const auto& [host, background, text, spinner] :
-         {LookCase {&silent, OrvexAd::kDefaultBackgroundColor, platform::Color::whiteColor(), 1},
-          LookCase {&answering, red, black, 2}, LookCase {&white, OrvexAd::kDefaultBackgroundColor, platform::Color::whiteColor(), 1},
-          LookCase {nullptr, OrvexAd::kDefaultBackgroundColor, platform::Color::whiteColor(), 1}}) {
+         {LookCase {&silent, OrvexAd::kDefaultBackgroundColor, platform::Color::whiteColor(), White},
+          LookCase {&answering, red, black, Gray}, LookCase {&white, OrvexAd::kDefaultBackgroundColor, platform::Color::whiteColor(), White},
+          LookCase {nullptr, OrvexAd::kDefaultBackgroundColor, platform::Color::whiteColor(), White}}) {
         auto ad = OrvexAd::initWithAdFormat(0);
         ad->setDelegate(host);
         EXPECT_EQ(ad->backgroundColor(), background);

@@ -310,7 +310,7 @@ TEST_F(AdCoreTest, BrowserAndActionIconsAreFetchedOnceThenTakenFromTheCache)
 
 TEST_F(AdCoreTest, BrowserIconThatFailsFailsTheAdBeforeAnyAdRequest)
 {
-    adnet.setFault("/static/iphone/browser/forward.png", statusFault(404));
+    adnet.setFault("/static/iphone/browser/forward.png", AdnetFault().withStatus(404));
     auto host = TestHost::askingFor("text-url");
     AdRecorder recorder;
     auto ad = loadAd(host, recorder);

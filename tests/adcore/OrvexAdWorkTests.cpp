@@ -41,8 +41,8 @@ protected:
 
     std::shared_ptr<OrvexAd> adWaitingForAnswer(AdRecorder& recorder)
     {
-        cacheIcons({ "url" });
-        adnet.setFault("/ad_source.php", delayFault(kHeldBackSeconds));
+        cacheIcons({"url"});
+        adnet.setFault("/ad_source.php", AdnetFault().withDelay(kHeldBackSeconds));
         auto ad = OrvexAd::initWithAdFormat(0);
         ad->setDelegate(&m_host);
         ad->setAdDelegate(&recorder);
@@ -126,7 +126,7 @@ TEST_F(AdCoreTest, FailedDownloadsLeaveTheAdAtOnce)
 
     // Its picture fails while the ad loads.
     {
-        adnet.setFault("/static/iphone/ads/*", statusFault(404, 1));
+        adnet.setFault("/static/iphone/ads/*", AdnetFault().withStatus(404).withTimes(1));
         AdRecorder recorder;
         auto ad = loadAd(host, recorder);
         EXPECT_EQ(recorder.failures, 1);
@@ -139,7 +139,7 @@ TEST_F(AdCoreTest, FailedDownloadsLeaveTheAdAtOnce)
     const std::string clickPath = platform::URL::fromString(ad->jsonpUrl())->path();
 
     // A click fails.
-    adnet.setFault(clickPath, statusFault(500, 1));
+    adnet.setFault(clickPath, AdnetFault().withStatus(500).withTimes(1));
     ad->click();
     ASSERT_TRUE(waitFor([&] { return recorder.clicksEnded() == 1; }));
     EXPECT_EQ(recorder.clickFailures, 1);
@@ -147,7 +147,7 @@ TEST_F(AdCoreTest, FailedDownloadsLeaveTheAdAtOnce)
 
     // Two clicks at once: the quicker one ends the click; the slower one fails once the ad is ready
     // again and is not reported.
-    adnet.setFault(clickPath, statusFault(500, 1).withDelay(0.2));
+    adnet.setFault(clickPath, AdnetFault().withStatus(500).withTimes(1).withDelay(0.2));
     ad->click();
     ad->click();
     ASSERT_EQ(ad->activeDownloadCount(), 2u);
@@ -159,7 +159,7 @@ TEST_F(AdCoreTest, FailedDownloadsLeaveTheAdAtOnce)
     EXPECT_EQ(ad->state(), orvex::OrvexAdStateReady);
 
     // Its pixels fail.
-    adnet.setFault("/pixel/*", statusFault(500));
+    adnet.setFault("/pixel/*", AdnetFault().withStatus(500));
     ad->loadAccountingPixel();
     std::weak_ptr<OrvexAd> watch = ad;
     ad.reset();

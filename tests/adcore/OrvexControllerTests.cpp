@@ -65,7 +65,7 @@ TEST_F(ControllerTest, HostMayDropTheBannerInsideItsNotices)
     for (bool failing : {false, true}) {
         SCOPED_TRACE(failing ? "failed first ad" : "received first ad");
         if (failing)
-            adnet.setFault("/ad_source.php", statusFault(500, 1));
+            adnet.setFault("/ad_source.php", AdnetFault().withStatus(500).withTimes(1));
         auto host = TestHost::askingFor("text-url");
         std::shared_ptr<OrvexView> banner;
         host.onReceive = host.onFail = [&](OrvexView&) { banner.reset(); };
@@ -84,8 +84,8 @@ TEST_F(ControllerTest, FirstAdFailureTellsTheHostOnce)
         std::function<void(TestHost&)> configure;
     };
     const std::vector<FailureCase> cases {
-        {"server error", [&](TestHost&) { adnet.setFault("/ad_source.php", statusFault(500, 1)); }},
-        {"answer not JSON", [&](TestHost&) { adnet.setFault("/ad_source.php", notJSONFault(1)); }},
+        {"server error", [&](TestHost&) { adnet.setFault("/ad_source.php", AdnetFault().withStatus(500).withTimes(1)); }},
+        {"answer not JSON", [&](TestHost&) { adnet.setFault("/ad_source.php", AdnetFault().withNotJSON().withTimes(1)); }},
         {"no publisher id", [](TestHost& host) { host.publisher = ""; }},
         {"endpoint that is no address", [](TestHost& host) { host.endpoint = "not an address"; }},
     };
@@ -164,7 +164,7 @@ TEST_F(ControllerTest, ClickInFlightWhenAFreshAdFlipsInStillLeadsToItsDestinatio
     ASSERT_TRUE(live);
 
     // The click response is slow; a fresh ad arrives and flips in before it.
-    adnet.setFault("/click/text-url", delayFault(1.0, 1));
+    adnet.setFault("/click/text-url", AdnetFault().withDelay(1.0).withTimes(1));
     controller.click(*live);
     banner->requestFreshAd();
     ASSERT_TRUE(freshAdSettled(controller));
@@ -226,7 +226,7 @@ TEST_F(ControllerTest, FailedFreshAdLeavesTheBannerAndTheHostUntouched)
     auto shownAd = controller.currentlyDisplayedAd();
     auto shownView = liveView(*banner);
 
-    adnet.setFault("/ad_source.php", statusFault(500, 1));
+    adnet.setFault("/ad_source.php", AdnetFault().withStatus(500).withTimes(1));
     banner->requestFreshAd();
     ASSERT_TRUE(controller.loadingAd());
     ASSERT_TRUE(freshAdSettled(controller));
@@ -240,7 +240,7 @@ TEST_F(ControllerTest, FailedFreshAdLeavesTheBannerAndTheHostUntouched)
 
 TEST_F(ControllerTest, AfterAFailedFirstAdAFreshAdIsPutInSilently)
 {
-    adnet.setFault("/ad_source.php", statusFault(500, 1));
+    adnet.setFault("/ad_source.php", AdnetFault().withStatus(500).withTimes(1));
     auto host = TestHost::askingFor("text-url");
     auto banner = requestBanner(host);
     ASSERT_TRUE(waitFor([&] { return host.failed == 1; }));
@@ -262,7 +262,7 @@ TEST_F(ControllerTest, ReplacedLoadingAdIsDroppedAndNeverHeard)
     auto& controller = controllerOf(*banner);
 
     // The first fresh ad's answer is slow; a later request replaces it while it is still loading.
-    adnet.setFault("/ad_source.php", delayFault(1.0, 1));
+    adnet.setFault("/ad_source.php", AdnetFault().withDelay(1.0).withTimes(1));
     banner->requestFreshAd();
     std::weak_ptr<orvex::OrvexAd> replaced = controller.loadingAd();
     ASSERT_FALSE(replaced.expired());

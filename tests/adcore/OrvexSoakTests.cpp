@@ -27,7 +27,7 @@ TEST_F(AdCoreTest, BannerSurvivesThousandsOfRefreshesWithFailures)
         loop->advanceBy(kRefreshInterval);
         const bool failing = i % kFailureEvery == 0;
         if (failing)
-            adnet.setFault("/ad_source.php", statusFault(500, 1));
+            adnet.setFault("/ad_source.php", AdnetFault().withStatus(500).withTimes(1));
         auto shown = controller.currentlyDisplayedAd();
         banner->requestFreshAd();
         ASSERT_TRUE(controller.loadingAd()) << "refresh " << i;

@@ -16,8 +16,8 @@ public:
     void start(const std::string& address, std::optional<platform::Data> body = std::nullopt)
     {
         download = OrvexURLDownload::create();
-        download->setSuccessSelector(&Recorder::downloadDidSucceed);
-        download->setFailureSelector(&Recorder::downloadDidFail);
+        download->setSuccessSelector(*this, &Recorder::downloadDidSucceed);
+        download->setFailureSelector(*this, &Recorder::downloadDidFail);
         download->setDelegate(this);
         download->loadContentsOfURLAtString(address, std::move(body));
     }

@@ -18,8 +18,8 @@ public:
     void start(const std::string& address, std::optional<platform::Data> body = std::nullopt)
     {
         download = OrvexURLDownload::create();
-        download->setSuccessSelector(&Recorder::downloadDidSucceed);
-        download->setFailureSelector(&Recorder::downloadDidFail);
+        download->setSuccessSelector(*this, &Recorder::downloadDidSucceed);
+        download->setFailureSelector(*this, &Recorder::downloadDidFail);
         download->setDelegate(this);
         download->setIdentifier("test");
         download->loadContentsOfURLAtString(address, std::move(body));
@@ -163,6 +163,25 @@ TEST_F(OrvexURLDownloadTest, StartFailuresAreReportedAtOnce)
         EXPECT_EQ(recorder.error->code, c.code) << c.address;
         EXPECT_EQ(recorder.error->domain, kOrvexURLDownloadErrorDomain);
     }
+}
+
+TEST_F(OrvexURLDownloadTest, OperationsRunOnlyWhileTheirObjectIsTheDelegate)
+{
+    Recorder bound;
+    Recorder other;
+    bound.dropInsideReport = false;
+    auto download = OrvexURLDownload::create();
+    download->setSuccessSelector(bound, &Recorder::downloadDidSucceed);
+    download->setFailureSelector(bound, &Recorder::downloadDidFail);
+    download->setDelegate(&other);
+    download->loadContentsOfURLAtString("not an address");
+    EXPECT_FALSE(bound.ended());
+    EXPECT_FALSE(other.ended());
+
+    download->setDelegate(&bound);
+    download->loadContentsOfURLAtString("not an address");
+    EXPECT_EQ(bound.failures, 1);
+    EXPECT_FALSE(other.ended());
 }
 
 TEST_F(OrvexURLDownloadTest, SilentServerFailsWithCodeFourAfterSixtySeconds)
