@@ -1,6 +1,7 @@
 // The GUI tests run in an environment of their own, whatever machine or desktop they run on: a
 // private session bus, GTK settings from a file of ours, software drawing without OpenGL, and
 // folders of their own for configuration and caches. Programs they start inherit it.
+#include "platform/base/GLibPtr.h"
 #include "tests/support/TemporaryDirectory.h"
 
 #include <gtest/gtest.h>
@@ -59,27 +60,25 @@ private:
     // A bus of the tests' own, so that GTK neither looks for the user's nor tries to launch one.
     void startSessionBus()
     {
-        char* daemon = g_find_program_in_path("dbus-daemon");
-        ASSERT_NE(daemon, nullptr) << "dbus-daemon is missing: install the package dbus-daemon (scripts/setup does)";
-        std::string program = daemon;
-        g_free(daemon);
+        platform::GPtr<char> daemon(g_find_program_in_path("dbus-daemon"));
+        ASSERT_TRUE(daemon) << "dbus-daemon is missing: install the package dbus-daemon (scripts/setup does)";
+        std::string program = daemon.get();
         std::string session = "--session";
         std::string nofork = "--nofork";
         std::string printAddress = "--print-address=1";
         char* argv[] = {program.data(), session.data(), nofork.data(), printAddress.data(), nullptr};
         int output = -1;
-        GError* error = nullptr;
+        platform::GPtr<GError> error;
         const bool started = g_spawn_async_with_pipes(nullptr, argv, nullptr,
                                                       GSpawnFlags(G_SPAWN_DO_NOT_REAP_CHILD | G_SPAWN_STDERR_TO_DEV_NULL), nullptr,
-                                                      nullptr, &m_busPid, nullptr, &output, nullptr, &error);
+                                                      nullptr, &m_busPid, nullptr, &output, nullptr, platform::outPtr(error));
         ASSERT_TRUE(started) << (error ? error->message : "dbus-daemon did not start");
-        GIOChannel* channel = g_io_channel_unix_new(output);
-        g_io_channel_set_close_on_unref(channel, TRUE);
-        char* line = nullptr;
-        g_io_channel_read_line(channel, &line, nullptr, nullptr, nullptr);
-        g_io_channel_unref(channel);
-        std::string address = line ? g_strstrip(line) : "";
-        g_free(line);
+        platform::GPtr<GIOChannel> channel(g_io_channel_unix_new(output));
+        g_io_channel_set_close_on_unref(channel.get(), TRUE);
+        platform::GPtr<char> line;
+        g_io_channel_read_line(channel.get(), platform::outPtr(line), nullptr, nullptr, nullptr);
+        channel.reset();
+        std::string address = line ? g_strstrip(line.get()) : "";
         ASSERT_FALSE(address.empty()) << "dbus-daemon printed no address";
         g_setenv("DBUS_SESSION_BUS_ADDRESS", address.c_str(), TRUE);
     }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/base/ErrorOr.h"
+#include "platform/base/GLibPtr.h"
 #include "tools/adnet/AdPicker.h"
 #include "tools/adnet/Catalog.h"
 #include "tools/adnet/FaultTable.h"
@@ -29,8 +31,10 @@ public:
     Server(const Server&) = delete;
     Server& operator=(const Server&) = delete;
 
-    // Starts listening; an error text when the address cannot be used.
-    std::optional<std::string> listen(const std::string& host, std::uint16_t port);
+    // Starts listening; fails in kServerErrorDomain when the address cannot be used.
+    static constexpr std::string_view kServerErrorDomain = "adnet.server";
+    enum ServerErrorCode { BadHostAddress = -1, CannotListen = -2 };
+    platform::ErrorOr<void> listen(const std::string& host, std::uint16_t port);
 
     // "http://HOST:PORT" of the listening socket.
     const std::string& listeningURL() const { return m_listeningURL; }
@@ -73,7 +77,7 @@ private:
     RequestLog& m_log;
     AdPicker m_picker;
     FaultTable m_faults;
-    std::unique_ptr<SoupServer, decltype(&g_object_unref)> m_server {nullptr, g_object_unref};
+    platform::GPtr<SoupServer> m_server;
     std::string m_listeningURL;
     std::string m_listeningHost;
     std::list<std::unique_ptr<Delayed>> m_delayed;
