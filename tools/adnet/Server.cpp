@@ -421,29 +421,44 @@ Server::Response Server::stringsTable(std::string_view language)
 
 void Server::deliver(SoupServerMessage* msg, const Request& request, Response response, Fault fault)
 {
-    if (fault.delay > 0) {
-        const auto milliseconds = static_cast<guint>(std::lround(fault.delay * 1000));
-        auto delayed = std::make_unique<Delayed>();
-        delayed->server = this;
-        delayed->msg.reset(SOUP_SERVER_MESSAGE(g_object_ref(msg)));
-        delayed->request = request;
-        delayed->response = std::move(response);
-        delayed->fault = std::move(fault);
-        delayed->fault.delay = 0;
-        Delayed* raw = delayed.get();
-        raw->source = g_timeout_add_full(
-            G_PRIORITY_DEFAULT, milliseconds,
-            [](gpointer data) -> gboolean {
-                auto* d = static_cast<Delayed*>(data);
-                d->server->finishDelayed(d);
-                return G_SOURCE_REMOVE;
-            },
-            raw, nullptr);
-        m_delayed.push_back(std::move(delayed));
-        soup_server_message_pause(msg);
-        return;
+    if (fault.delay > 0)
+        return holdBack(msg, request, std::move(response), std::move(fault));
+    distort(response, request, fault);
+    if (fault.closeAfter) {
+        // Promise the whole body, send part of it and hang up.
+        return writeRawAndClose(msg, response, *fault.closeAfter);
     }
+    writeHead(msg, response);
+    if (fault.oversize)
+        return streamOversizedBody(msg, response, *fault.oversize);
+    writeBody(msg, response);
+}
 
+void Server::holdBack(SoupServerMessage* msg, const Request& request, Response response, Fault fault)
+{
+    const auto milliseconds = static_cast<guint>(std::lround(fault.delay * 1000));
+    auto delayed = std::make_unique<Delayed>();
+    delayed->server = this;
+    delayed->msg.reset(SOUP_SERVER_MESSAGE(g_object_ref(msg)));
+    delayed->request = request;
+    delayed->response = std::move(response);
+    delayed->fault = std::move(fault);
+    delayed->fault.delay = 0;
+    Delayed* raw = delayed.get();
+    raw->source = g_timeout_add_full(
+        G_PRIORITY_DEFAULT, milliseconds,
+        [](gpointer data) -> gboolean {
+            auto* d = static_cast<Delayed*>(data);
+            d->server->finishDelayed(d);
+            return G_SOURCE_REMOVE;
+        },
+        raw, nullptr);
+    m_delayed.push_back(std::move(delayed));
+    soup_server_message_pause(msg);
+}
+
+void Server::distort(Response& response, const Request& request, const Fault& fault)
+{
     if (fault.redirectLoop) {
         std::string self = request.base + request.path + (request.rawQuery.empty() ? "" : "?" + request.rawQuery);
         response = Response::redirect(self);
@@ -456,37 +471,38 @@ void Server::deliver(SoupServerMessage* msg, const Request& request, Response re
     }
     if (fault.truncate && *fault.truncate < response.body.size())
         response.body.resize(*fault.truncate);
+}
 
-    if (fault.closeAfter) {
-        // Promise the whole body, send part of it and hang up.
-        writeRawAndClose(msg, response, *fault.closeAfter);
-        return;
-    }
-
+void Server::writeHead(SoupServerMessage* msg, const Response& response)
+{
     soup_server_message_set_status(msg, response.status, nullptr);
     SoupMessageHeaders* headers = soup_server_message_get_response_headers(msg);
     for (const auto& [name, value] : response.headers)
         soup_message_headers_append(headers, name.c_str(), value.c_str());
+}
 
-    if (fault.oversize) {
-        soup_message_headers_set_content_type(headers, response.contentType.empty() ? kTextType.data() : response.contentType.c_str(), nullptr);
-        soup_message_headers_set_content_length(headers, static_cast<goffset>(*fault.oversize));
-        SoupMessageBody* body = soup_server_message_get_response_body(msg);
-        soup_message_body_set_accumulate(body, FALSE);
-        auto* stream = new StreamedBody;
-        stream->total = *fault.oversize;
-        std::string filler(kStreamChunk, ' ');
-        stream->filler.reset(g_bytes_new(filler.data(), filler.size()));
-        g_object_set_data_full(G_OBJECT(msg), "adnet-stream", stream,
-                               [](gpointer data) { delete static_cast<StreamedBody*>(data); });
-        g_signal_connect(msg, "wrote-chunk", G_CALLBACK(+[](SoupServerMessage* m, gpointer data) {
-                             StreamedBody::appendNext(m, static_cast<StreamedBody*>(data));
-                         }),
-                         stream);
-        StreamedBody::appendNext(msg, stream);
-        return;
-    }
+void Server::streamOversizedBody(SoupServerMessage* msg, const Response& response, std::uint64_t size)
+{
+    SoupMessageHeaders* headers = soup_server_message_get_response_headers(msg);
+    soup_message_headers_set_content_type(headers, response.contentType.empty() ? kTextType.data() : response.contentType.c_str(), nullptr);
+    soup_message_headers_set_content_length(headers, static_cast<goffset>(size));
+    SoupMessageBody* body = soup_server_message_get_response_body(msg);
+    soup_message_body_set_accumulate(body, FALSE);
+    auto* stream = new StreamedBody;
+    stream->total = size;
+    std::string filler(kStreamChunk, ' ');
+    stream->filler.reset(g_bytes_new(filler.data(), filler.size()));
+    g_object_set_data_full(G_OBJECT(msg), "adnet-stream", stream,
+                           [](gpointer data) { delete static_cast<StreamedBody*>(data); });
+    g_signal_connect(msg, "wrote-chunk", G_CALLBACK(+[](SoupServerMessage* m, gpointer data) {
+                         StreamedBody::appendNext(m, static_cast<StreamedBody*>(data));
+                     }),
+                     stream);
+    StreamedBody::appendNext(msg, stream);
+}
 
+void Server::writeBody(SoupServerMessage* msg, const Response& response)
+{
     if (response.body.empty() && response.contentType.empty())
         return;
     soup_server_message_set_response(msg, response.contentType.empty() ? nullptr : response.contentType.c_str(),

@@ -65,7 +65,13 @@ private:
 
     // Sends `response` as `fault` says; a delay pauses the message first.
     void deliver(SoupServerMessage* msg, const Request& request, Response response, Fault fault);
+    void holdBack(SoupServerMessage* msg, const Request& request, Response response, Fault fault);
     void finishDelayed(Delayed* delayed);
+    // What the faults that change the answer itself make of it.
+    static void distort(Response& response, const Request& request, const Fault& fault);
+    static void writeHead(SoupServerMessage* msg, const Response& response);
+    static void streamOversizedBody(SoupServerMessage* msg, const Response& response, std::uint64_t size);
+    static void writeBody(SoupServerMessage* msg, const Response& response);
     // Writes `response` with only `bodyBytes` of its body straight to the socket and closes it.
     static void writeRawAndClose(SoupServerMessage* msg, const Response& response, std::size_t bodyBytes);
 
