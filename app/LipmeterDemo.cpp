@@ -58,8 +58,8 @@ LipmeterDemo::~LipmeterDemo()
 
 void LipmeterDemo::start()
 {
-    if (auto error = platform::createDirectory(m_outputDirectory)) {
-        fail("cannot create " + m_outputDirectory + ": " + error->message);
+    if (auto created = platform::createDirectory(m_outputDirectory); created.isError()) {
+        fail("cannot create " + m_outputDirectory + ": " + created.error().message);
         m_host.quit();
         return;
     }
@@ -167,8 +167,8 @@ void LipmeterDemo::screenshot(const std::string& name, const std::string& what)
     char fileName[64];
     std::snprintf(fileName, sizeof fileName, "%d-%s.png", ++m_shotNumber, name.c_str());
     const auto path = platform::joinPath(m_outputDirectory, fileName);
-    if (auto error = m_host.writeScreenshot(path))
-        return fail("cannot write " + path + ": " + error->message);
+    if (auto written = m_host.writeScreenshot(path); written.isError())
+        return fail("cannot write " + path + ": " + written.error().message);
     say(what + " [" + path + "]");
 }
 

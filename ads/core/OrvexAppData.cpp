@@ -2,6 +2,7 @@
 
 #include "platform/base/ApplicationId.h"
 #include "platform/base/Files.h"
+#include "platform/base/GLibPtr.h"
 
 #include <gio/gio.h>
 #include <memory>
@@ -10,19 +11,11 @@ namespace orvex {
 
 namespace {
 
-    struct KeyFileFree {
-        void operator()(GKeyFile* file) const { g_key_file_free(file); }
-    };
-
-    std::optional<std::string> takeText(char* text)
+    std::optional<std::string> takeText(platform::GPtr<char> text)
     {
-        if (!text)
+        if (!text || !*text)
             return std::nullopt;
-        std::string result = text;
-        g_free(text);
-        if (result.empty())
-            return std::nullopt;
-        return result;
+        return std::string(text.get());
     }
 
 } // namespace
@@ -63,13 +56,13 @@ OrvexAppData::OrvexAppData(std::optional<std::string> applicationId, const std::
     const std::string entryName = *m_bundleIdentifier + ".desktop";
     for (const auto& directory : directories) {
         const auto path = platform::joinPath(platform::joinPath(directory, "applications"), entryName);
-        std::unique_ptr<GKeyFile, KeyFileFree> file(g_key_file_new());
+        platform::GPtr<GKeyFile> file(g_key_file_new());
         if (!g_key_file_load_from_file(file.get(), path.c_str(), G_KEY_FILE_KEEP_TRANSLATIONS, nullptr))
             continue;
-        m_bundleName = takeText(
-            g_key_file_get_string(file.get(), G_KEY_FILE_DESKTOP_GROUP, G_KEY_FILE_DESKTOP_KEY_NAME, nullptr));
-        m_bundleDisplayName = takeText(g_key_file_get_locale_string(
-            file.get(), G_KEY_FILE_DESKTOP_GROUP, G_KEY_FILE_DESKTOP_KEY_NAME, nullptr, nullptr));
+        m_bundleName = takeText(platform::GPtr<char>(
+            g_key_file_get_string(file.get(), G_KEY_FILE_DESKTOP_GROUP, G_KEY_FILE_DESKTOP_KEY_NAME, nullptr)));
+        m_bundleDisplayName = takeText(platform::GPtr<char>(g_key_file_get_locale_string(
+            file.get(), G_KEY_FILE_DESKTOP_GROUP, G_KEY_FILE_DESKTOP_KEY_NAME, nullptr, nullptr)));
         break;
     }
 }

@@ -56,7 +56,7 @@ void OrvexImageCache::storeImage(const platform::Image& image, std::string_view 
     }
     const auto& png = encoded;
     const auto path = pathForName(name);
-    if (platform::writeCacheFile(path, png))
+    if (platform::writeCacheFile(path, png).isError())
         return;
     // Dated by the run loop's clock, which is what freshness is measured against.
     platform::setFileModificationDate(path, platform::RunLoop::main().now());

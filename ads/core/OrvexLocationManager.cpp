@@ -112,7 +112,7 @@ std::optional<platform::Date> OrvexLocationManager::lastUpdated()
 void OrvexLocationManager::writeLocationStringToCache()
 {
     const double now = platform::RunLoop::main().now();
-    if (m_locationString && !platform::writeCacheFile(m_cachePath, std::string_view(*m_locationString))) {
+    if (m_locationString && !platform::writeCacheFile(m_cachePath, std::string_view(*m_locationString)).isError()) {
         // The file's date stands for lastUpdated after a restart, on the run loop's clock.
         platform::setFileModificationDate(m_cachePath, now);
     }

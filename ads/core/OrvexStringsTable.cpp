@@ -1,5 +1,7 @@
 #include "ads/core/OrvexStringsTable.h"
 
+#include "platform/base/GLibPtr.h"
+
 #include <glib.h>
 
 namespace orvex {
@@ -221,16 +223,11 @@ namespace {
             return text;
         }
         gsize written = 0;
-        GError* error = nullptr;
-        char* converted = g_convert(
-            raw + skip, static_cast<gssize>(bytes.size() - skip), "UTF-8", charset, nullptr, &written, &error);
-        if (!converted) {
-            g_clear_error(&error);
+        platform::GPtr<char> converted(g_convert(
+            raw + skip, static_cast<gssize>(bytes.size() - skip), "UTF-8", charset, nullptr, &written, nullptr));
+        if (!converted)
             return std::nullopt;
-        }
-        std::string text(converted, written);
-        g_free(converted);
-        return text;
+        return std::string(converted.get(), written);
     }
 
 } // namespace

@@ -15,6 +15,7 @@
 #include "ads/core/OrvexView.h"
 #include "bench/support/AdnetProcess.h"
 #include "bench/support/ResidentMemory.h"
+#include "platform/base/GLibPtr.h"
 #include "platform/base/RunLoop.h"
 
 #include <benchmark/benchmark.h>
@@ -51,11 +52,8 @@ constexpr int kSoakFailureEvery = 10;
 constexpr double kSoakRefreshInterval = 60;
 constexpr long kSoakAllowedGrowthKilobytes = 2048;
 
-struct ObjectUnref {
-    void operator()(gpointer object) const { g_object_unref(object); }
-};
-using SessionPtr = std::unique_ptr<SoupSession, ObjectUnref>;
-using MessagePtr = std::unique_ptr<SoupMessage, ObjectUnref>;
+using SessionPtr = platform::GPtr<SoupSession>;
+using MessagePtr = platform::GPtr<SoupMessage>;
 
 // MARK: The local ad network
 
@@ -82,16 +80,13 @@ private:
     bool post(const std::string& path, std::string_view body) const
     {
         MessagePtr message(soup_message_new("POST", (baseURL() + path).c_str()));
-        GBytes* bytes = g_bytes_new(body.data(), body.size());
-        soup_message_set_request_body_from_bytes(message.get(), "application/json", bytes);
-        g_bytes_unref(bytes);
-        GError* error = nullptr;
-        GBytes* answer = soup_session_send_and_read(m_control.get(), message.get(), nullptr, &error);
-        if (answer)
-            g_bytes_unref(answer);
+        platform::GPtr<GBytes> bytes(g_bytes_new(body.data(), body.size()));
+        soup_message_set_request_body_from_bytes(message.get(), "application/json", bytes.get());
+        platform::GPtr<GError> error;
+        platform::GPtr<GBytes> answer(
+            soup_session_send_and_read(m_control.get(), message.get(), nullptr, platform::outPtr(error)));
         if (error) {
             std::fprintf(stderr, "adnet control request failed: %s\n", error->message);
-            g_error_free(error);
             return false;
         }
         return soup_message_get_status(message.get()) == SOUP_STATUS_OK;
@@ -203,25 +198,17 @@ private:
 
     void fetch(const std::string& url, Next next)
     {
-        SoupMessage* message = soup_message_new("GET", url.c_str());
-        soup_session_send_and_read_async(m_session.get(), message, G_PRIORITY_DEFAULT, nullptr,
+        MessagePtr message(soup_message_new("GET", url.c_str()));
+        soup_session_send_and_read_async(m_session.get(), message.get(), G_PRIORITY_DEFAULT, nullptr,
                                          &BareFetches::finished, new Request {this, next});
-        g_object_unref(message);
     }
 
     static void finished(GObject* source, GAsyncResult* result, gpointer data)
     {
         std::unique_ptr<Request> request(static_cast<Request*>(data));
-        GError* error = nullptr;
-        GBytes* body = soup_session_send_and_read_finish(SOUP_SESSION(source), result, &error);
-        if (body) {
-            if (g_bytes_get_size(body) == 0)
-                request->owner->m_ok = false;
-            g_bytes_unref(body);
-        } else {
+        platform::GPtr<GBytes> body(soup_session_send_and_read_finish(SOUP_SESSION(source), result, nullptr));
+        if (!body || g_bytes_get_size(body.get()) == 0)
             request->owner->m_ok = false;
-            g_error_free(error);
-        }
         request->next(*request->owner);
     }
 
@@ -408,8 +395,8 @@ int main(int argc, char** argv)
     int count = static_cast<int>(arguments.size());
 
     // The client's caches go to a directory of this run.
-    char* dataHome = g_dir_make_tmp("orvex-adcycle-XXXXXX", nullptr);
-    g_setenv("XDG_DATA_HOME", dataHome, TRUE);
+    platform::GPtr<char> dataHome(g_dir_make_tmp("orvex-adcycle-XXXXXX", nullptr));
+    g_setenv("XDG_DATA_HOME", dataHome.get(), TRUE);
 
     Adnet adnet;
     if (!adnet.start())
@@ -436,8 +423,7 @@ int main(int argc, char** argv)
     if (!cycleOnly && !runSoak())
         status = 1;
 
-    const std::string command = std::string("rm -rf '") + dataHome + "'";
+    const std::string command = std::string("rm -rf '") + dataHome.get() + "'";
     [[maybe_unused]] int removed = std::system(command.c_str());
-    g_free(dataHome);
     return status;
 }

@@ -1,4 +1,5 @@
 #include "bench/support/AdnetProcess.h"
+#include "platform/base/GLibPtr.h"
 
 #include <algorithm>
 #include <charconv>
@@ -23,11 +24,10 @@ bool AdnetProcess::start()
 {
     const char* argv[] = { ORVEX_ADNET_BINARY, "--port", "0", "--host", "127.0.0.1", nullptr };
     gint out = -1;
-    GError* error = nullptr;
+    platform::GPtr<GError> error;
     if (!g_spawn_async_with_pipes(nullptr, const_cast<char**>(argv), nullptr, G_SPAWN_DO_NOT_REAP_CHILD, nullptr,
-            nullptr, &m_pid, nullptr, &out, nullptr, &error)) {
+            nullptr, &m_pid, nullptr, &out, nullptr, platform::outPtr(error))) {
         std::fprintf(stderr, "cannot start %s: %s\n", ORVEX_ADNET_BINARY, error->message);
-        g_error_free(error);
         m_pid = 0;
         return false;
     }

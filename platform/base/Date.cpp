@@ -1,5 +1,6 @@
 #include "platform/base/Date.h"
 
+#include "platform/base/GLibPtr.h"
 #include "platform/base/RunLoop.h"
 
 #include <glib.h>
@@ -14,15 +15,8 @@ namespace platform {
 
 namespace {
 
-struct TimeZoneDeleter {
-    void operator()(GTimeZone* zone) const { g_time_zone_unref(zone); }
-};
-using TimeZonePtr = std::unique_ptr<GTimeZone, TimeZoneDeleter>;
-
-struct DateTimeDeleter {
-    void operator()(GDateTime* dateTime) const { g_date_time_unref(dateTime); }
-};
-using DateTimePtr = std::unique_ptr<GDateTime, DateTimeDeleter>;
+using TimeZonePtr = GPtr<GTimeZone>;
+using DateTimePtr = GPtr<GDateTime>;
 
 constexpr double kMicrosecondsPerSecond = 1e6;
 

@@ -2,6 +2,7 @@
 
 #include "platform/base/ApplicationId.h"
 #include "platform/base/Files.h"
+#include "platform/base/GLibPtr.h"
 
 #include <glib.h>
 
@@ -114,10 +115,8 @@ Device::Device(const Sources& sources, std::string_view applicationId)
         std::string id = *machineId;
         std::transform(id.begin(), id.end(), id.begin(), [](char c) { return g_ascii_tolower(c); });
         const std::string message(applicationId);
-        std::unique_ptr<gchar, decltype(&g_free)> digest(
-            g_compute_hmac_for_string(G_CHECKSUM_SHA256, reinterpret_cast<const guchar*>(id.data()), id.size(),
-                                      message.c_str(), static_cast<gssize>(message.size())),
-            &g_free);
+        GPtr<char> digest(g_compute_hmac_for_string(G_CHECKSUM_SHA256, reinterpret_cast<const guchar*>(id.data()),
+                                                    id.size(), message.c_str(), static_cast<gssize>(message.size())));
         if (digest)
             m_uniqueIdentifier = std::string(digest.get());
     }

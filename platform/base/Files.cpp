@@ -1,6 +1,7 @@
 #include "platform/base/Files.h"
 
 #include "platform/base/ApplicationId.h"
+#include "platform/base/GLibPtr.h"
 
 #include <glib.h>
 #include <glib/gstdio.h>
@@ -20,11 +21,6 @@ namespace {
 
 constexpr int kDirectoryMode = 0755;
 constexpr int kFileMode = 0644;
-
-struct GErrorDeleter {
-    void operator()(GError* error) const { g_error_free(error); }
-};
-using GErrorPtr = std::unique_ptr<GError, GErrorDeleter>;
 
 Error errnoError(int code, std::string_view what, const std::string& path)
 {
@@ -97,34 +93,33 @@ std::string configDirectory()
     return joinPath(baseDirectory("XDG_CONFIG_HOME", ".config"), applicationId());
 }
 
-std::optional<Error> createDirectory(const std::string& path)
+ErrorOr<void> createDirectory(const std::string& path)
 {
     if (g_mkdir_with_parents(path.c_str(), kDirectoryMode) != 0)
         return errnoError(errno, "Cannot create directory", path);
-    return std::nullopt;
+    return {};
 }
 
-std::optional<Error> writeFileAtomically(const std::string& path, std::span<const std::uint8_t> bytes)
+ErrorOr<void> writeFileAtomically(const std::string& path, std::span<const std::uint8_t> bytes)
 {
-    GError* rawError = nullptr;
+    GPtr<GError> error;
     const auto* contents = reinterpret_cast<const gchar*>(bytes.data());
     // CONSISTENT writes a temporary file beside the target and renames it over the target.
     const bool written = g_file_set_contents_full(path.c_str(), bytes.empty() ? "" : contents,
                                                   static_cast<gssize>(bytes.size()),
-                                                  G_FILE_SET_CONTENTS_CONSISTENT, kFileMode, &rawError);
-    GErrorPtr error(rawError);
+                                                  G_FILE_SET_CONTENTS_CONSISTENT, kFileMode, outPtr(error));
     if (!written)
         return glibError(error.get(), "Cannot write file", path);
-    return std::nullopt;
+    return {};
 }
 
-std::optional<Error> writeFileAtomically(const std::string& path, std::string_view text)
+ErrorOr<void> writeFileAtomically(const std::string& path, std::string_view text)
 {
     return writeFileAtomically(
         path, std::span<const std::uint8_t>(reinterpret_cast<const std::uint8_t*>(text.data()), text.size()));
 }
 
-std::optional<Error> writeCacheFile(const std::string& path, std::span<const std::uint8_t> bytes)
+ErrorOr<void> writeCacheFile(const std::string& path, std::span<const std::uint8_t> bytes)
 {
     std::string temporary = path + ".XXXXXX";
     const int fd = g_mkstemp_full(temporary.data(), O_WRONLY, kFileMode);
@@ -146,12 +141,12 @@ std::optional<Error> writeCacheFile(const std::string& path, std::span<const std
     if (!failure && g_rename(temporary.c_str(), path.c_str()) != 0)
         failure = errno;
     if (!failure)
-        return std::nullopt;
+        return {};
     g_remove(temporary.c_str());
     return errnoError(failure, "Cannot write file", path);
 }
 
-std::optional<Error> writeCacheFile(const std::string& path, std::string_view text)
+ErrorOr<void> writeCacheFile(const std::string& path, std::string_view text)
 {
     return writeCacheFile(
         path, std::span<const std::uint8_t>(reinterpret_cast<const std::uint8_t*>(text.data()), text.size()));
@@ -159,12 +154,11 @@ std::optional<Error> writeCacheFile(const std::string& path, std::string_view te
 
 std::optional<Data> readFile(const std::string& path)
 {
-    gchar* contents = nullptr;
+    GPtr<char> contents;
     gsize length = 0;
-    if (!g_file_get_contents(path.c_str(), &contents, &length, nullptr))
+    if (!g_file_get_contents(path.c_str(), outPtr(contents), &length, nullptr))
         return std::nullopt;
-    std::unique_ptr<gchar, decltype(&g_free)> owned(contents, &g_free);
-    const auto* begin = reinterpret_cast<const std::uint8_t*>(contents);
+    const auto* begin = reinterpret_cast<const std::uint8_t*>(contents.get());
     return Data(begin, begin + length);
 }
 
@@ -188,7 +182,7 @@ std::optional<double> fileModificationDate(const std::string& path)
     return static_cast<double>(info.st_mtim.tv_sec) + static_cast<double>(info.st_mtim.tv_nsec) / 1e9;
 }
 
-std::optional<Error> setFileModificationDate(const std::string& path, double secondsSince1970)
+ErrorOr<void> setFileModificationDate(const std::string& path, double secondsSince1970)
 {
     double whole = 0;
     const double fraction = std::modf(secondsSince1970, &whole);
@@ -206,14 +200,14 @@ std::optional<Error> setFileModificationDate(const std::string& path, double sec
     const timespec times[2] {time, time};
     if (::utimensat(AT_FDCWD, path.c_str(), times, 0) != 0)
         return errnoError(errno, "Cannot set the modification date of", path);
-    return std::nullopt;
+    return {};
 }
 
-std::optional<Error> removeFile(const std::string& path)
+ErrorOr<void> removeFile(const std::string& path)
 {
     if (g_remove(path.c_str()) != 0 && errno != ENOENT)
         return errnoError(errno, "Cannot remove", path);
-    return std::nullopt;
+    return {};
 }
 
 } // namespace platform

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "platform/base/Data.h"
-#include "platform/base/Error.h"
+#include "platform/base/ErrorOr.h"
 
 #include <cstdint>
 #include <optional>
@@ -26,20 +26,20 @@ std::string configDirectory();
 std::string joinPath(std::string_view directory, std::string_view component);
 
 // Creates the directory and any missing parents. Succeeds when it already exists.
-std::optional<Error> createDirectory(const std::string& path);
+ErrorOr<void> createDirectory(const std::string& path);
 
 // Writes the whole file atomically: the bytes go to a temporary file in the same directory, which
 // then replaces `path`, so a reader sees the old or the new content, never a part. The directory
 // must exist. Returns the error, or none on success.
-std::optional<Error> writeFileAtomically(const std::string& path, std::span<const std::uint8_t> bytes);
-std::optional<Error> writeFileAtomically(const std::string& path, std::string_view text);
+ErrorOr<void> writeFileAtomically(const std::string& path, std::span<const std::uint8_t> bytes);
+ErrorOr<void> writeFileAtomically(const std::string& path, std::string_view text);
 
 // Writes a cache file whole: like writeFileAtomically, a temporary file beside `path` replaces it,
 // but nothing is synced to disk. A cache needs its files whole, not durable, and a sync stalls the
 // main thread for milliseconds whenever the disk is busy; after a power failure the file may be
 // empty or cut short, which a cache reads as nothing stored.
-std::optional<Error> writeCacheFile(const std::string& path, std::span<const std::uint8_t> bytes);
-std::optional<Error> writeCacheFile(const std::string& path, std::string_view text);
+ErrorOr<void> writeCacheFile(const std::string& path, std::span<const std::uint8_t> bytes);
+ErrorOr<void> writeCacheFile(const std::string& path, std::string_view text);
 
 // The whole content of a regular file, or none when it is missing or unreadable.
 std::optional<Data> readFile(const std::string& path);
@@ -50,9 +50,9 @@ bool isDirectory(const std::string& path);
 // Last modification time in seconds since 1970, or none when the file is missing.
 std::optional<double> fileModificationDate(const std::string& path);
 // Sets the modification (and access) time, e.g. to date a fixture in the past.
-std::optional<Error> setFileModificationDate(const std::string& path, double secondsSince1970);
+ErrorOr<void> setFileModificationDate(const std::string& path, double secondsSince1970);
 
 // Removes a file or an empty directory. Removing what does not exist is not an error.
-std::optional<Error> removeFile(const std::string& path);
+ErrorOr<void> removeFile(const std::string& path);
 
 } // namespace platform

@@ -1,5 +1,7 @@
 #include "platform/base/Log.h"
 
+#include "platform/base/GLibPtr.h"
+
 #include <glib.h>
 
 #include <cstdarg>
@@ -17,10 +19,9 @@ void logf(const char* format, ...)
 {
     va_list args;
     va_start(args, format);
-    char* text = g_strdup_vprintf(format, args);
+    GPtr<char> text(g_strdup_vprintf(format, args));
     va_end(args);
-    log(text);
-    g_free(text);
+    log(text.get());
 }
 
 } // namespace platform

@@ -1,5 +1,7 @@
 #include "platform/base/RunLoop.h"
 
+#include "platform/base/GLibPtr.h"
+
 #include <glib.h>
 
 #include <cmath>
@@ -145,7 +147,7 @@ void RunLoop::fireTimer(Timer& timer)
 // MARK: RealRunLoop
 
 struct RealRunLoop::State {
-    GMainLoop* loop {nullptr};
+    GPtr<GMainLoop> loop;
     std::mutex tasksLock; // post() may be called from worker threads
     std::deque<std::function<void()>> tasks;
     guint tasksSource {0};
@@ -155,7 +157,7 @@ struct RealRunLoop::State {
 RealRunLoop::RealRunLoop()
     : m_state(std::make_unique<State>())
 {
-    m_state->loop = g_main_loop_new(nullptr, FALSE);
+    m_state->loop.reset(g_main_loop_new(nullptr, FALSE));
 }
 
 RealRunLoop::~RealRunLoop()
@@ -171,7 +173,6 @@ RealRunLoop::~RealRunLoop()
             g_source_remove(timer->m_sourceId);
         timer->m_valid = false;
     }
-    g_main_loop_unref(m_state->loop);
 }
 
 double RealRunLoop::now() const { return realWallNow(); }
@@ -203,8 +204,8 @@ void RealRunLoop::post(std::function<void()> task)
         m_state.get(), nullptr);
 }
 
-void RealRunLoop::run() { g_main_loop_run(m_state->loop); }
-void RealRunLoop::quit() { g_main_loop_quit(m_state->loop); }
+void RealRunLoop::run() { g_main_loop_run(m_state->loop.get()); }
+void RealRunLoop::quit() { g_main_loop_quit(m_state->loop.get()); }
 
 bool RealRunLoop::runUntil(const std::function<bool()>& condition, std::chrono::milliseconds realTimeout)
 {

@@ -1,5 +1,7 @@
 #include "platform/base/URL.h"
 
+#include "platform/base/GLibPtr.h"
+
 #include <glib.h>
 
 #include <array>
@@ -11,11 +13,6 @@ namespace {
 
 constexpr GUriFlags kParseFlags = static_cast<GUriFlags>(G_URI_FLAGS_ENCODED | G_URI_FLAGS_HAS_PASSWORD);
 constexpr char kHexDigits[] = "0123456789ABCDEF";
-
-struct GUriDeleter {
-    void operator()(GUri* uri) const { g_uri_unref(uri); }
-};
-using GUriPtr = std::unique_ptr<GUri, GUriDeleter>;
 
 bool isUnreserved(unsigned char c)
 {
@@ -80,7 +77,7 @@ std::optional<URL> URL::fromString(std::string_view text)
     if (text.empty() || !isWellFormedAddressText(text))
         return std::nullopt;
     const std::string owned(text);
-    GUriPtr uri(g_uri_parse(owned.c_str(), kParseFlags, nullptr));
+    GPtr<GUri> uri(g_uri_parse(owned.c_str(), kParseFlags, nullptr));
     if (!uri)
         return std::nullopt;
 
@@ -118,11 +115,10 @@ std::optional<URL> URL::resolve(std::string_view reference) const
     if (!isWellFormedAddressText(reference))
         return std::nullopt;
     const std::string owned(reference);
-    char* resolved = g_uri_resolve_relative(m_text.c_str(), owned.c_str(), kParseFlags, nullptr);
+    GPtr<char> resolved(g_uri_resolve_relative(m_text.c_str(), owned.c_str(), kParseFlags, nullptr));
     if (!resolved)
         return std::nullopt;
-    std::unique_ptr<char, decltype(&g_free)> holder(resolved, &g_free);
-    return fromString(resolved);
+    return fromString(resolved.get());
 }
 
 std::optional<std::string> URL::addingPercentEscapes(std::string_view text, Encoding encoding)

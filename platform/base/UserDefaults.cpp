@@ -1,6 +1,7 @@
 #include "platform/base/UserDefaults.h"
 
 #include "platform/base/Files.h"
+#include "platform/base/GLibPtr.h"
 
 #include <glib.h>
 
@@ -15,16 +16,6 @@ namespace platform {
 namespace {
 
 constexpr std::array<const char*, 4> kLocaleVariables {"LANGUAGE", "LC_ALL", "LC_MESSAGES", "LANG"};
-
-struct KeyFileDeleter {
-    void operator()(GKeyFile* file) const { g_key_file_unref(file); }
-};
-using KeyFilePtr = std::unique_ptr<GKeyFile, KeyFileDeleter>;
-
-struct StrvDeleter {
-    void operator()(gchar** strings) const { g_strfreev(strings); }
-};
-using StrvPtr = std::unique_ptr<gchar*, StrvDeleter>;
 
 std::string_view lookup(const UserDefaults::Environment& environment, const char* name)
 {
@@ -78,7 +69,7 @@ UserDefaults::Value valueFromSettings(GKeyFile* file, const char* group, const c
 {
     if (key == UserDefaults::kLanguagesKey) {
         gsize length = 0;
-        StrvPtr list(g_key_file_get_string_list(file, group, key, &length, nullptr));
+        GPtr<char*> list(g_key_file_get_string_list(file, group, key, &length, nullptr));
         UserDefaults::Array items;
         for (gsize i = 0; list && i < length; ++i) {
             if (*list.get()[i])
@@ -86,11 +77,11 @@ UserDefaults::Value valueFromSettings(GKeyFile* file, const char* group, const c
         }
         return items;
     }
-    std::unique_ptr<gchar, decltype(&g_free)> raw(g_key_file_get_string(file, group, key, nullptr), &g_free);
+    GPtr<char> raw(g_key_file_get_string(file, group, key, nullptr));
     const std::string text = raw ? raw.get() : "";
     if (text.find(';') != std::string::npos) {
         gsize length = 0;
-        StrvPtr list(g_key_file_get_string_list(file, group, key, &length, nullptr));
+        GPtr<char*> list(g_key_file_get_string_list(file, group, key, &length, nullptr));
         UserDefaults::Array items;
         for (gsize i = 0; list && i < length; ++i)
             items.emplace_back(list.get()[i]);
@@ -132,12 +123,12 @@ void UserDefaults::reload(const Environment& environment, const std::optional<st
 
     if (!settingsFile)
         return;
-    KeyFilePtr file(g_key_file_new());
+    GPtr<GKeyFile> file(g_key_file_new());
     if (!g_key_file_load_from_file(file.get(), settingsFile->c_str(), G_KEY_FILE_NONE, nullptr))
         return;
     const std::string group(kSettingsGroup);
     gsize count = 0;
-    StrvPtr keys(g_key_file_get_keys(file.get(), group.c_str(), &count, nullptr));
+    GPtr<char*> keys(g_key_file_get_keys(file.get(), group.c_str(), &count, nullptr));
     for (gsize i = 0; keys && i < count; ++i) {
         const char* key = keys.get()[i];
         m_values.insert_or_assign(std::string(key), valueFromSettings(file.get(), group.c_str(), key));

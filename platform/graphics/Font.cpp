@@ -141,8 +141,8 @@ struct Font::Face {
 
 PangoContext* Font::pangoContext()
 {
-    thread_local GObjectPtr<PangoContext> context = [] {
-        GObjectPtr<PangoContext> created(pango_font_map_create_context(pango_cairo_font_map_get_default()));
+    thread_local GPtr<PangoContext> context = [] {
+        GPtr<PangoContext> created(pango_font_map_create_context(pango_cairo_font_map_get_default()));
         CairoFontOptionsPtr options(cairo_font_options_create());
         cairo_font_options_set_hint_metrics(options.get(), CAIRO_HINT_METRICS_OFF);
         cairo_font_options_set_hint_style(options.get(), CAIRO_HINT_STYLE_NONE);
@@ -232,7 +232,7 @@ Font Font::make(const NameParts& parts, const std::string& resolvedFamily, std::
         face->italic = parts.style != PANGO_STYLE_NORMAL;
 
         PangoContext* context = pangoContext();
-        GObjectPtr<PangoFont> font(pango_font_map_load_font(pango_context_get_font_map(context), context, face->description.get()));
+        GPtr<PangoFont> font(pango_font_map_load_font(pango_context_get_font_map(context), context, face->description.get()));
         if (font) {
             PangoFontMetricsPtr metrics(pango_font_get_metrics(font.get(), nullptr));
             face->ascent = pango_font_metrics_get_ascent(metrics.get()) / double(PANGO_SCALE);

@@ -1,14 +1,15 @@
 #pragma once
 
+#include "platform/base/GLibPtr.h"
+
 #include <memory>
 
 #include <cairo.h>
-#include <glib-object.h>
 #include <pango/pango.h>
 
 namespace platform {
 
-// Owning handles for the cairo, pango and GObject objects the graphics code keeps.
+// Owning handles for the cairo and pango objects the graphics code keeps; GObjects use GPtr.
 struct CairoSurfaceDeleter {
     void operator()(cairo_surface_t* surface) const { cairo_surface_destroy(surface); }
 };
@@ -30,9 +31,6 @@ struct PangoFontDescriptionDeleter {
 struct PangoFontMetricsDeleter {
     void operator()(PangoFontMetrics* metrics) const { pango_font_metrics_unref(metrics); }
 };
-struct GObjectDeleter {
-    void operator()(gpointer object) const { g_object_unref(object); }
-};
 
 using CairoSurfacePtr = std::unique_ptr<cairo_surface_t, CairoSurfaceDeleter>;
 using CairoPtr = std::unique_ptr<cairo_t, CairoDeleter>;
@@ -41,7 +39,5 @@ using CairoPathPtr = std::unique_ptr<cairo_path_t, CairoPathDeleter>;
 using CairoFontOptionsPtr = std::unique_ptr<cairo_font_options_t, CairoFontOptionsDeleter>;
 using PangoFontDescriptionPtr = std::unique_ptr<PangoFontDescription, PangoFontDescriptionDeleter>;
 using PangoFontMetricsPtr = std::unique_ptr<PangoFontMetrics, PangoFontMetricsDeleter>;
-template<typename T>
-using GObjectPtr = std::unique_ptr<T, GObjectDeleter>;
 
 } // namespace platform

@@ -122,21 +122,18 @@ std::shared_ptr<const Image> Image::imageWithData(std::span<const std::uint8_t> 
     if (!type || !hasEndMarker(type, bytes))
         return nullptr;
 
-    GError* error = nullptr;
-    GObjectPtr<GdkPixbufLoader> loader(gdk_pixbuf_loader_new_with_type(type, &error));
+    GPtr<GError> error;
+    GPtr<GdkPixbufLoader> loader(gdk_pixbuf_loader_new_with_type(type, outPtr(error)));
     if (!loader) {
         logf("Image: no %s decoder: %s", type, error ? error->message : "unknown error");
-        g_clear_error(&error);
         return nullptr;
     }
     LoaderState state;
     g_signal_connect(loader.get(), "size-prepared", G_CALLBACK(onSizePrepared), &state);
 
-    bool written = gdk_pixbuf_loader_write(loader.get(), bytes.data(), bytes.size(), &error);
-    g_clear_error(&error);
+    bool written = gdk_pixbuf_loader_write(loader.get(), bytes.data(), bytes.size(), outPtr(error));
     // Closing is required even after a failed write; its verdict covers bodies cut short.
-    bool closed = gdk_pixbuf_loader_close(loader.get(), &error);
-    g_clear_error(&error);
+    bool closed = gdk_pixbuf_loader_close(loader.get(), outPtr(error));
     if (!written || !closed || state.tooLarge)
         return nullptr;
 
@@ -180,7 +177,7 @@ bool Image::isOpaque() const
     return cairo_image_surface_get_format(m_surface.get()) == CAIRO_FORMAT_RGB24;
 }
 
-std::optional<Error> Image::writePNG(const std::string& path) const
+ErrorOr<void> Image::writePNG(const std::string& path) const
 {
     auto png = pngRepresentation();
     if (png.empty())

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "platform/base/Data.h"
-#include "platform/base/Error.h"
+#include "platform/base/ErrorOr.h"
 #include "platform/graphics/Color.h"
 #include "platform/graphics/Geometry.h"
 #include "platform/graphics/GraphicsHandles.h"
@@ -40,7 +40,7 @@ public:
     // PNG bytes of the picture; empty when encoding fails.
     Data pngRepresentation() const;
     // Writes the PNG encoding to a file, replacing it whole.
-    std::optional<Error> writePNG(const std::string& path) const;
+    ErrorOr<void> writePNG(const std::string& path) const;
     // The pixels inside a rectangle in pixel coordinates (made whole outwards and cut to the
     // picture); nullptr when nothing of the picture lies inside.
     std::shared_ptr<const Image> imageInRect(const Rect& pixelRect) const;

@@ -105,9 +105,8 @@ TextLayout::TextLayout(std::string_view text, const Font& font, Size constraint,
     if (g_utf8_validate(text.data(), static_cast<gssize>(text.size()), nullptr)) {
         pango_layout_set_text(layout, text.data(), static_cast<int>(text.size()));
     } else {
-        gchar* valid = g_utf8_make_valid(text.data(), static_cast<gssize>(text.size()));
-        pango_layout_set_text(layout, valid, -1);
-        g_free(valid);
+        GPtr<char> valid(g_utf8_make_valid(text.data(), static_cast<gssize>(text.size())));
+        pango_layout_set_text(layout, valid.get(), -1);
     }
 
     bool singleLine = lineLimit == 1 && (mode == LineBreakMode::Clip || isTruncating(mode));

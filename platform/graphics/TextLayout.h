@@ -72,7 +72,7 @@ private:
     };
 
     Font m_font;
-    GObjectPtr<PangoLayout> m_layout;
+    GPtr<PangoLayout> m_layout;
     std::vector<Line> m_lines;
     Size m_size;
     double m_lineHeight {0};

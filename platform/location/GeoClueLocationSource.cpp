@@ -1,5 +1,6 @@
 #include "platform/location/GeoClueLocationSource.h"
 
+#include "platform/base/GLibPtr.h"
 #include "platform/base/Log.h"
 #include "platform/base/RunLoop.h"
 
@@ -32,36 +33,6 @@ namespace {
     constexpr const char* kGeoClueManagerPath = "/org/freedesktop/GeoClue2/Manager";
     // GeoClue's "no location yet" object path.
     constexpr std::string_view kNoLocationPath = "/";
-
-    struct GObjectDeleter {
-        void operator()(gpointer object) const { g_object_unref(object); }
-    };
-    template <typename T> using GObjectPtr = std::unique_ptr<T, GObjectDeleter>;
-
-    struct GErrorDeleter {
-        void operator()(GError* error) const { g_error_free(error); }
-    };
-    using GErrorPtr = std::unique_ptr<GError, GErrorDeleter>;
-
-    struct GVariantDeleter {
-        void operator()(GVariant* variant) const { g_variant_unref(variant); }
-    };
-    using GVariantPtr = std::unique_ptr<GVariant, GVariantDeleter>;
-
-    // Receives a GError through the out-pointer that GLib calls take, and owns it afterwards.
-    class ErrorOut {
-    public:
-        operator GError**() { return &m_error; }
-        GErrorPtr take() { return GErrorPtr(std::exchange(m_error, nullptr)); }
-        ~ErrorOut()
-        {
-            if (m_error)
-                g_error_free(m_error);
-        }
-
-    private:
-        GError* m_error { nullptr };
-    };
 
     // The user data of an asynchronous GLib call: what to do with its answer.
     using Continuation = std::function<void(GObject*, GAsyncResult*)>;
@@ -142,18 +113,18 @@ struct GeoClueLocationSource::State : std::enable_shared_from_this<State> {
     void endSession();
 
     // The connection that found GeoClue, kept for its sessions.
-    GObjectPtr<GDBusConnection> bus;
+    GPtr<GDBusConnection> bus;
     gulong busClosedHandler { 0 };
 
     std::uint64_t probeNumber { 0 };
-    GObjectPtr<GDBusConnection> probeBus;
-    GObjectPtr<GCancellable> probeCancellable;
+    GPtr<GDBusConnection> probeBus;
+    GPtr<GCancellable> probeCancellable;
     PerformHandle probeDeadline;
 
     std::uint64_t sessionNumber { 0 };
-    GObjectPtr<GCancellable> sessionCancellable; // set while a session runs
-    GObjectPtr<GClueManager> manager;
-    GObjectPtr<GClueClient> geoClueClient;
+    GPtr<GCancellable> sessionCancellable; // set while a session runs
+    GPtr<GClueManager> manager;
+    GPtr<GClueClient> geoClueClient;
     gulong locationUpdatedHandler { 0 };
 #endif
 };
@@ -207,8 +178,8 @@ void GeoClueLocationSource::State::probe()
             G_DBUS_CONNECTION_FLAGS_AUTHENTICATION_CLIENT | G_DBUS_CONNECTION_FLAGS_MESSAGE_BUS_CONNECTION),
         nullptr, probeCancellable.get(), runContinuation,
         continuation([weak = weak_from_this(), probe](GObject*, GAsyncResult* result) {
-            ErrorOut error;
-            GObjectPtr<GDBusConnection> connection(g_dbus_connection_new_for_address_finish(result, error));
+            GPtr<GError> error;
+            GPtr<GDBusConnection> connection(g_dbus_connection_new_for_address_finish(result, outPtr(error)));
             auto state = weak.lock();
             if (!state || !state->isCurrentProbe(probe))
                 return;
@@ -226,8 +197,8 @@ void GeoClueLocationSource::State::askWhetherGeoClueIsActivatable(std::uint64_t 
     g_dbus_connection_call(probeBus.get(), "org.freedesktop.DBus", "/org/freedesktop/DBus", "org.freedesktop.DBus",
         "ListActivatableNames", nullptr, G_VARIANT_TYPE("(as)"), G_DBUS_CALL_FLAGS_NONE, -1, probeCancellable.get(),
         runContinuation, continuation([weak = weak_from_this(), probe](GObject* source, GAsyncResult* result) {
-            ErrorOut error;
-            GVariantPtr reply(g_dbus_connection_call_finish(G_DBUS_CONNECTION(source), result, error));
+            GPtr<GError> error;
+            GPtr<GVariant> reply(g_dbus_connection_call_finish(G_DBUS_CONNECTION(source), result, outPtr(error)));
             auto state = weak.lock();
             if (!state || !state->isCurrentProbe(probe))
                 return;
@@ -254,8 +225,8 @@ void GeoClueLocationSource::State::askWhetherGeoClueRuns(std::uint64_t probe)
         "NameHasOwner", g_variant_new("(s)", kGeoClueBusName), G_VARIANT_TYPE("(b)"), G_DBUS_CALL_FLAGS_NONE, -1,
         probeCancellable.get(), runContinuation,
         continuation([weak = weak_from_this(), probe](GObject* source, GAsyncResult* result) {
-            ErrorOut error;
-            GVariantPtr reply(g_dbus_connection_call_finish(G_DBUS_CONNECTION(source), result, error));
+            GPtr<GError> error;
+            GPtr<GVariant> reply(g_dbus_connection_call_finish(G_DBUS_CONNECTION(source), result, outPtr(error)));
             auto state = weak.lock();
             if (!state || !state->isCurrentProbe(probe))
                 return;
@@ -319,13 +290,13 @@ void GeoClueLocationSource::State::beginSession()
             G_DBUS_PROXY_FLAGS_DO_NOT_LOAD_PROPERTIES | G_DBUS_PROXY_FLAGS_DO_NOT_CONNECT_SIGNALS),
         kGeoClueBusName, kGeoClueManagerPath, sessionCancellable.get(), runContinuation,
         continuation([weak = weak_from_this(), session](GObject*, GAsyncResult* result) {
-            ErrorOut error;
-            GObjectPtr<GClueManager> manager(gclue_manager_proxy_new_finish(result, error));
+            GPtr<GError> error;
+            GPtr<GClueManager> manager(gclue_manager_proxy_new_finish(result, outPtr(error)));
             auto state = weak.lock();
             if (!state || !state->isCurrentSession(session))
                 return;
             if (!manager) {
-                state->sessionFailed(error.take().get());
+                state->sessionFailed(error.get());
                 return;
             }
             state->manager = std::move(manager);
@@ -337,15 +308,15 @@ void GeoClueLocationSource::State::askForClient(std::uint64_t session)
 {
     gclue_manager_call_get_client(manager.get(), sessionCancellable.get(), runContinuation,
         continuation([weak = weak_from_this(), session](GObject* source, GAsyncResult* result) {
-            ErrorOut error;
-            gchar* path = nullptr;
-            const bool answered = gclue_manager_call_get_client_finish(GCLUE_MANAGER(source), &path, result, error);
-            std::unique_ptr<gchar, decltype(&g_free)> clientPath(path, &g_free);
+            GPtr<GError> error;
+            GPtr<char> clientPath;
+            const bool answered = gclue_manager_call_get_client_finish(
+                GCLUE_MANAGER(source), outPtr(clientPath), result, outPtr(error));
             auto state = weak.lock();
             if (!state || !state->isCurrentSession(session))
                 return;
             if (!answered) {
-                state->sessionFailed(error.take().get());
+                state->sessionFailed(error.get());
                 return;
             }
             state->startClient(clientPath.get(), session);
@@ -357,13 +328,13 @@ void GeoClueLocationSource::State::startClient(const char* clientPath, std::uint
     gclue_client_proxy_new(bus.get(), G_DBUS_PROXY_FLAGS_DO_NOT_LOAD_PROPERTIES, kGeoClueBusName, clientPath,
         sessionCancellable.get(), runContinuation,
         continuation([weak = weak_from_this(), session](GObject*, GAsyncResult* result) {
-            ErrorOut error;
-            GObjectPtr<GClueClient> client(gclue_client_proxy_new_finish(result, error));
+            GPtr<GError> error;
+            GPtr<GClueClient> client(gclue_client_proxy_new_finish(result, outPtr(error)));
             auto state = weak.lock();
             if (!state || !state->isCurrentSession(session))
                 return;
             if (!client) {
-                state->sessionFailed(error.take().get());
+                state->sessionFailed(error.get());
                 return;
             }
             state->geoClueClient = std::move(client);
@@ -377,12 +348,12 @@ void GeoClueLocationSource::State::startClient(const char* clientPath, std::uint
                 state.get());
             gclue_client_call_start(state->geoClueClient.get(), state->sessionCancellable.get(), runContinuation,
                 continuation([weak, session](GObject* source, GAsyncResult* result) {
-                    ErrorOut error;
-                    const bool started = gclue_client_call_start_finish(GCLUE_CLIENT(source), result, error);
+                    GPtr<GError> error;
+                    const bool started = gclue_client_call_start_finish(GCLUE_CLIENT(source), result, outPtr(error));
                     auto state = weak.lock();
                     if (!state || !state->isCurrentSession(session) || started)
                         return;
-                    state->sessionFailed(error.take().get());
+                    state->sessionFailed(error.get());
                 }));
         }));
 }
@@ -394,13 +365,13 @@ void GeoClueLocationSource::State::readFix(const char* locationPath)
     gclue_location_proxy_new(bus.get(), G_DBUS_PROXY_FLAGS_DO_NOT_CONNECT_SIGNALS, kGeoClueBusName, locationPath,
         sessionCancellable.get(), runContinuation,
         continuation([weak = weak_from_this(), session = sessionNumber](GObject*, GAsyncResult* result) {
-            ErrorOut error;
-            GObjectPtr<GClueLocation> fix(gclue_location_proxy_new_finish(result, error));
+            GPtr<GError> error;
+            GPtr<GClueLocation> fix(gclue_location_proxy_new_finish(result, outPtr(error)));
             auto state = weak.lock();
             if (!state || !state->isCurrentSession(session) || !state->client)
                 return;
             if (!fix) {
-                logf("Location: cannot read a fix from GeoClue: %s", error.take()->message);
+                logf("Location: cannot read a fix from GeoClue: %s", error->message);
                 return;
             }
             state->client->sourceDidUpdate(locationFromGeoClue(fix.get()));
@@ -461,7 +432,7 @@ std::optional<std::string> GeoClueLocationSource::systemBusAddress()
     constexpr std::string_view prefix = "unix:path=";
     if (address.starts_with(prefix) && address.find(';') == std::string_view::npos) {
         auto escaped = std::string(address.substr(prefix.size(), address.find(',') - prefix.size()));
-        std::unique_ptr<char, decltype(&g_free)> path(g_uri_unescape_string(escaped.c_str(), nullptr), &g_free);
+        GPtr<char> path(g_uri_unescape_string(escaped.c_str(), nullptr));
         if (!path || !isSocket(path.get()))
             return std::nullopt;
     }

@@ -1,5 +1,6 @@
 #include "platform/net/URLConnection.h"
 
+#include "platform/base/GLibPtr.h"
 #include "platform/base/RunLoop.h"
 #include "platform/net/URLError.h"
 #include "platform/net/URLSession.h"
@@ -19,32 +20,10 @@ namespace {
     // length, so a small body costs one small buffer.
     constexpr gsize kMaximumReadChunkSize = 64 * 1024;
 
-    struct GObjectUnref {
-        void operator()(gpointer object) const { g_object_unref(object); }
-    };
-    template <typename T> using GObjectPtr = std::unique_ptr<T, GObjectUnref>;
-
-    struct GBytesUnref {
-        void operator()(GBytes* bytes) const { g_bytes_unref(bytes); }
-    };
-    using GBytesPtr = std::unique_ptr<GBytes, GBytesUnref>;
-
-    struct GErrorFree {
-        void operator()(GError* error) const { g_error_free(error); }
-    };
-    using GErrorPtr = std::unique_ptr<GError, GErrorFree>;
-
-    struct GUriUnref {
-        void operator()(GUri* uri) const { g_uri_unref(uri); }
-    };
-    using GUriPtr = std::unique_ptr<GUri, GUriUnref>;
-
     std::string uriString(GUri* uri)
     {
-        char* text = g_uri_to_string(uri);
-        std::string result = text ? text : "";
-        g_free(text);
-        return result;
+        GPtr<char> text(g_uri_to_string(uri));
+        return text ? text.get() : "";
     }
 
 } // namespace
@@ -76,9 +55,9 @@ struct URLConnection::State : std::enable_shared_from_this<URLConnection::State>
     URLConnection* owner { nullptr };
     URLConnectionDelegate* delegate { nullptr };
     RunLoop* loop { nullptr };
-    GObjectPtr<SoupMessage> message;
-    GObjectPtr<GCancellable> cancellable;
-    GObjectPtr<GInputStream> stream;
+    GPtr<SoupMessage> message;
+    GPtr<GCancellable> cancellable;
+    GPtr<GInputStream> stream;
     double timeout { 0 };
     double lastActivity { 0 };
     std::size_t maximumBodySize { 0 };
@@ -222,9 +201,8 @@ void URLConnection::State::restarted(SoupMessage* message, gpointer data)
 void URLConnection::State::didSend(GObject* source, GAsyncResult* result, gpointer data)
 {
     auto state = takeFromCallback(data);
-    GError* rawError = nullptr;
-    GObjectPtr<GInputStream> stream(soup_session_send_finish(SOUP_SESSION(source), result, &rawError));
-    GErrorPtr error(rawError);
+    GPtr<GError> error;
+    GPtr<GInputStream> stream(soup_session_send_finish(SOUP_SESSION(source), result, outPtr(error)));
     if (state->ended)
         return;
     if (!stream) {
@@ -258,9 +236,8 @@ void URLConnection::State::didSend(GObject* source, GAsyncResult* result, gpoint
 void URLConnection::State::didReadChunk(GObject* source, GAsyncResult* result, gpointer data)
 {
     auto state = takeFromCallback(data);
-    GError* rawError = nullptr;
-    const gssize read = g_input_stream_read_finish(G_INPUT_STREAM(source), result, &rawError);
-    GErrorPtr error(rawError);
+    GPtr<GError> error;
+    const gssize read = g_input_stream_read_finish(G_INPUT_STREAM(source), result, outPtr(error));
     if (state->ended)
         return;
     if (read < 0) {
@@ -316,7 +293,7 @@ std::unique_ptr<URLConnection> URLConnection::start(URLRequest request, URLConne
 std::unique_ptr<URLConnection> URLConnection::start(
     URLRequest requestToSend, URLConnectionDelegate& delegate, URLSession& session)
 {
-    GUriPtr uri(g_uri_parse(requestToSend.url().c_str(), static_cast<GUriFlags>(SOUP_HTTP_URI_FLAGS), nullptr));
+    GPtr<GUri> uri(g_uri_parse(requestToSend.url().c_str(), static_cast<GUriFlags>(SOUP_HTTP_URI_FLAGS), nullptr));
     if (!uri)
         return nullptr;
     const char* scheme = g_uri_get_scheme(uri.get());
@@ -344,7 +321,7 @@ std::unique_ptr<URLConnection> URLConnection::start(
     for (const auto& [name, value] : request.allHTTPHeaderFields())
         soup_message_headers_replace(requestHeaders, name.c_str(), value.c_str());
     if (const auto& body = request.httpBody()) {
-        GBytesPtr bytes(g_bytes_new(body->data(), body->size()));
+        GPtr<GBytes> bytes(g_bytes_new(body->data(), body->size()));
         // No content type: the body goes out exactly as given.
         soup_message_set_request_body_from_bytes(message, nullptr, bytes.get());
     }

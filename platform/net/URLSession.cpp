@@ -53,25 +53,22 @@ URLSession::URLSession(std::optional<std::string> cacheDirectory)
     : m_cacheDirectory(std::move(cacheDirectory))
 {
     // Time-outs are kept by the connections on the run loop's clock, not by the socket.
-    m_session = soup_session_new_with_options("timeout", 0u, "max-conns-per-host", kMaximumConnectionsPerHost, nullptr);
+    m_session.reset(soup_session_new_with_options("timeout", 0u, "max-conns-per-host", kMaximumConnectionsPerHost, nullptr));
     if (m_cacheDirectory) {
         createDirectory(*m_cacheDirectory);
-        m_cache = SOUP_CACHE(g_object_new(
-            httpCacheType(), "cache-dir", m_cacheDirectory->c_str(), "cache-type", SOUP_CACHE_SINGLE_USER, nullptr));
-        soup_cache_set_max_size(m_cache, kCacheCapacityBytes);
-        soup_cache_load(m_cache);
-        soup_session_add_feature(m_session, SOUP_SESSION_FEATURE(m_cache));
+        m_cache.reset(SOUP_CACHE(g_object_new(
+            httpCacheType(), "cache-dir", m_cacheDirectory->c_str(), "cache-type", SOUP_CACHE_SINGLE_USER, nullptr)));
+        soup_cache_set_max_size(m_cache.get(), kCacheCapacityBytes);
+        soup_cache_load(m_cache.get());
+        soup_session_add_feature(m_session.get(), SOUP_SESSION_FEATURE(m_cache.get()));
     }
 }
 
 URLSession::~URLSession()
 {
-    if (m_cache) {
-        soup_cache_dump(m_cache);
-        g_object_unref(m_cache);
-    }
-    soup_session_abort(m_session);
-    g_object_unref(m_session);
+    if (m_cache)
+        soup_cache_dump(m_cache.get());
+    soup_session_abort(m_session.get());
 }
 
 URLSession& URLSession::shared()
@@ -99,8 +96,8 @@ std::string URLSession::defaultCacheDirectory()
 void URLSession::saveCache()
 {
     if (m_cache) {
-        soup_cache_flush(m_cache);
-        soup_cache_dump(m_cache);
+        soup_cache_flush(m_cache.get());
+        soup_cache_dump(m_cache.get());
     }
 }
 

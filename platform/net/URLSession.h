@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/base/GLibPtr.h"
+
 #include <optional>
 #include <string>
 
@@ -29,7 +31,7 @@ public:
     // $XDG_CACHE_HOME/<application id>/http, or ~/.cache/<application id>/http.
     static std::string defaultCacheDirectory();
 
-    SoupSession* soupSession() const { return m_session; }
+    SoupSession* soupSession() const { return m_session.get(); }
     const std::optional<std::string>& cacheDirectory() const { return m_cacheDirectory; }
 
     // Writes the cache's index, so that a later launch finds what this one stored.
@@ -37,8 +39,8 @@ public:
 
 private:
     std::optional<std::string> m_cacheDirectory;
-    SoupSession* m_session { nullptr };
-    SoupCache* m_cache { nullptr };
+    GPtr<SoupSession> m_session;
+    GPtr<SoupCache> m_cache;
 };
 
 } // namespace platform

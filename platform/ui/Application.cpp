@@ -113,13 +113,12 @@ Application::URLOpener Application::setURLOpener(URLOpener opener)
 bool Application::openWithDefaultHandler(const URL& url)
 {
     std::string uri = url.absoluteString();
-    GObjectPtr<GAppInfo> handler(g_app_info_get_default_for_uri_scheme(url.scheme().c_str()));
+    GPtr<GAppInfo> handler(g_app_info_get_default_for_uri_scheme(url.scheme().c_str()));
     if (!handler && contains(storeSchemes, url.scheme()))
         uri = "https" + uri.substr(url.scheme().size());
-    GError* error = nullptr;
-    if (!g_app_info_launch_default_for_uri(uri.c_str(), nullptr, &error)) {
+    GPtr<GError> error;
+    if (!g_app_info_launch_default_for_uri(uri.c_str(), nullptr, outPtr(error))) {
         logf("Could not open %s: %s", uri.c_str(), error ? error->message : "no program for it");
-        g_clear_error(&error);
         return false;
     }
     return true;

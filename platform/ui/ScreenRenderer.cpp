@@ -1,5 +1,6 @@
 #include "platform/ui/ScreenRenderer.h"
 
+#include "platform/base/GLibPtr.h"
 #include "platform/base/RunLoop.h"
 #include "platform/graphics/Font.h"
 #include "platform/graphics/GraphicsContext.h"
@@ -54,12 +55,9 @@ void ScreenRenderer::drawStatusBar(GraphicsContext& context, const Rect& frame)
     context.fillRect(frame);
     // The local time of the run loop's clock, as "9:41 AM".
     std::string time;
-    if (GDateTime* now = g_date_time_new_from_unix_local(std::int64_t(RunLoop::main().now()))) {
-        if (char* text = g_date_time_format(now, "%-l:%M %p")) {
-            time = text;
-            g_free(text);
-        }
-        g_date_time_unref(now);
+    if (GPtr<GDateTime> now {g_date_time_new_from_unix_local(std::int64_t(RunLoop::main().now()))}) {
+        if (GPtr<char> text {g_date_time_format(now.get(), "%-l:%M %p")})
+            time = text.get();
     }
     auto font = Font::boldSystemFontOfSize(statusBarFontSize);
     auto layout = TextLayout::layout(time, font, {frame.width(), frame.height()}, 1,

@@ -157,7 +157,7 @@ TEST_F(AdCoreTest, TheQueryAndTheHeaderNameTheDescribedDevice)
     platform::Device::Sources sources;
     sources.machineIdPath = platform::joinPath(facts.path(), "machine-id");
     sources.fallbackMachineIdPath = sources.machineIdPath;
-    ASSERT_FALSE(platform::writeFileAtomically(sources.machineIdPath, std::string_view("00112233445566778899aabbccddeeff\n")));
+    ASSERT_FALSE(platform::writeFileAtomically(sources.machineIdPath, std::string_view("00112233445566778899aabbccddeeff\n")).isError());
     auto device = std::make_shared<platform::Device>(sources, "org.example.Described");
     ASSERT_TRUE(device->uniqueIdentifier());
     orvex::OrvexURLDownload::useDevice(device);
@@ -180,11 +180,11 @@ TEST_F(AdCoreTest, HostWithoutALocationOfItsOwnSendsTheProvidersWithItsDate)
     platform::LocationManager::setDefaultSource(source);
     // A position stored an hour ago: fresh enough that no update is started.
     const std::string directory = platform::joinPath(platform::documentsDirectory(), "orvex/location_cache");
-    ASSERT_FALSE(platform::createDirectory(directory));
+    ASSERT_FALSE(platform::createDirectory(directory).isError());
     const std::string file = platform::joinPath(directory, "location.txt");
-    ASSERT_FALSE(platform::writeFileAtomically(file, std::string_view("48.856600,2.352200")));
+    ASSERT_FALSE(platform::writeFileAtomically(file, std::string_view("48.856600,2.352200")).isError());
     const double stored = loop->now() - 3600;
-    ASSERT_FALSE(platform::setFileModificationDate(file, stored));
+    ASSERT_FALSE(platform::setFileModificationDate(file, stored).isError());
     char timestamp[64];
     std::snprintf(timestamp, sizeof timestamp, "%f", stored);
     // The position and its date go out with a decimal point whatever the process's locale is.
@@ -284,7 +284,7 @@ TEST_F(AdCoreTest, BrowserAndActionIconsAreFetchedOnceThenTakenFromTheCache)
 
     // A cached icon that no longer reads as a picture is fetched again.
     const std::string iconPath = orvex::OrvexImageCache::sharedCache().imageCacheDirectory() + "/url";
-    ASSERT_FALSE(platform::writeFileAtomically(iconPath, std::string_view("not a picture")));
+    ASSERT_FALSE(platform::writeFileAtomically(iconPath, std::string_view("not a picture")).isError());
     adnet.clearLog();
     AdRecorder third;
     auto repaired = loadAd(host, third);
@@ -298,7 +298,7 @@ TEST_F(AdCoreTest, BrowserAndActionIconsAreFetchedOnceThenTakenFromTheCache)
     const std::string browserIconPath = orvex::OrvexImageCache::sharedCache().imageCacheDirectory() + "/" + browserIcon;
     auto whole = platform::readFile(browserIconPath);
     ASSERT_TRUE(whole && whole->size() > 40);
-    ASSERT_FALSE(platform::writeFileAtomically(browserIconPath, std::span(whole->data(), whole->size() / 2)));
+    ASSERT_FALSE(platform::writeFileAtomically(browserIconPath, std::span(whole->data(), whole->size() / 2)).isError());
     adnet.clearLog();
     AdRecorder fourth;
     loadAd(host, fourth);

@@ -161,10 +161,10 @@ TEST_F(LipmeterTest, TheAppsAnswersReachTheAdServerAndTheBanner)
     const bool providerIsFresh = !orvex::OrvexLocationManager::existingInstance();
     platform::LocationManager::setDefaultSource(std::make_shared<platform::ScriptedLocationSource>(true));
     const std::string directory = platform::joinPath(platform::documentsDirectory(), "orvex/location_cache");
-    ASSERT_FALSE(platform::createDirectory(directory));
+    ASSERT_FALSE(platform::createDirectory(directory).isError());
     const std::string file = platform::joinPath(directory, "location.txt");
-    ASSERT_FALSE(platform::writeFileAtomically(file, std::string_view("52.520000,13.405000")));
-    ASSERT_FALSE(platform::setFileModificationDate(file, m_loop->now() - 3600));
+    ASSERT_FALSE(platform::writeFileAtomically(file, std::string_view("52.520000,13.405000")).isError());
+    ASSERT_FALSE(platform::setFileModificationDate(file, m_loop->now() - 3600).isError());
 
     testsupport::AdnetServer server;
     launch(server.baseURL());

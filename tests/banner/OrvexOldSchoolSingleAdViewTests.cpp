@@ -95,7 +95,7 @@ void settleNetwork()
 void keepPicture(platform::SimHost& host, const std::string& name)
 {
     if (const char* directory = std::getenv("ORVEX_BANNER_PICTURES")) {
-        EXPECT_FALSE(host.writePNG(std::string(directory) + "/" + name + ".png").has_value());
+        EXPECT_FALSE(host.writePNG(std::string(directory) + "/" + name + ".png").isError());
     }
 }
 

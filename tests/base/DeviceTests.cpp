@@ -32,7 +32,7 @@ protected:
     std::string file(const char* name) const { return (m_root / name).string(); }
     void write(const char* name, std::string_view text) const
     {
-        ASSERT_EQ(platform::writeFileAtomically(file(name), text), std::nullopt);
+        ASSERT_FALSE(platform::writeFileAtomically(file(name), text).isError());
     }
 
     fs::path m_root;

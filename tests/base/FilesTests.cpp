@@ -81,15 +81,15 @@ TEST_F(FilesTest, DocumentsAndConfigDirectoriesFollowTheEnvironmentAndApplicatio
 TEST_F(FilesTest, CreatesDirectoriesWithTheirParents)
 {
     const std::string deep = platform::joinPath(platform::documentsDirectory(), "orvex/image_cache");
-    EXPECT_EQ(platform::createDirectory(deep), std::nullopt);
+    EXPECT_FALSE(platform::createDirectory(deep).isError());
     EXPECT_TRUE(platform::isDirectory(deep));
-    EXPECT_EQ(platform::createDirectory(deep), std::nullopt); // existing is fine
+    EXPECT_FALSE(platform::createDirectory(deep).isError()); // existing is fine
 
-    ASSERT_EQ(platform::writeFileAtomically(path("plain"), "x"), std::nullopt);
-    auto error = platform::createDirectory(path("plain/sub"));
-    ASSERT_TRUE(error);
-    EXPECT_EQ(error->domain, platform::kFileErrorDomain);
-    EXPECT_LT(error->code, 0);
+    ASSERT_FALSE(platform::writeFileAtomically(path("plain"), "x").isError());
+    auto result = platform::createDirectory(path("plain/sub"));
+    ASSERT_TRUE(result.isError());
+    EXPECT_EQ(result.error().domain, platform::kFileErrorDomain);
+    EXPECT_LT(result.error().code, 0);
 }
 
 namespace {
@@ -97,8 +97,8 @@ namespace {
 // The two ways to write a whole file: synced to disk, or as a cache file that is not.
 struct WholeFileWriter {
     const char* name;
-    std::optional<platform::Error> (*text)(const std::string&, std::string_view);
-    std::optional<platform::Error> (*bytes)(const std::string&, std::span<const std::uint8_t>);
+    platform::ErrorOr<void> (*text)(const std::string&, std::string_view);
+    platform::ErrorOr<void> (*bytes)(const std::string&, std::span<const std::uint8_t>);
 };
 const WholeFileWriter kWholeFileWriters[] {
     {"writeFileAtomically", platform::writeFileAtomically, platform::writeFileAtomically},
@@ -112,17 +112,17 @@ TEST_F(FilesTest, WholeFileWritesReplaceContentAndLeaveNoTemporaryFile)
     for (const auto& writer : kWholeFileWriters) {
         SCOPED_TRACE(writer.name);
         const std::string folder = path(writer.name);
-        ASSERT_EQ(platform::createDirectory(folder), std::nullopt);
+        ASSERT_FALSE(platform::createDirectory(folder).isError());
         const std::string file = platform::joinPath(folder, "fr.strings");
-        ASSERT_EQ(writer.text(file, "old content that is longer"), std::nullopt);
-        ASSERT_EQ(writer.text(file, "new"), std::nullopt);
+        ASSERT_FALSE(writer.text(file, "old content that is longer").isError());
+        ASSERT_FALSE(writer.text(file, "new").isError());
         EXPECT_EQ(platform::readFile(file), platform::dataFromString("new"));
 
         const platform::Data binary {0x89, 'P', 'N', 'G', 0x00, 0xFF};
-        ASSERT_EQ(writer.bytes(platform::joinPath(folder, "image"), binary), std::nullopt);
+        ASSERT_FALSE(writer.bytes(platform::joinPath(folder, "image"), binary).isError());
         EXPECT_EQ(platform::readFile(platform::joinPath(folder, "image")), binary);
 
-        ASSERT_EQ(writer.text(platform::joinPath(folder, "empty"), ""), std::nullopt);
+        ASSERT_FALSE(writer.text(platform::joinPath(folder, "empty"), "").isError());
         EXPECT_EQ(platform::readFile(platform::joinPath(folder, "empty")), platform::Data {});
 
         std::vector<std::string> names;
@@ -136,46 +136,46 @@ TEST_F(FilesTest, WholeFileWritesReplaceContentAndLeaveNoTemporaryFile)
 TEST_F(FilesTest, FailuresAreReportedNotHidden)
 {
     for (const auto& writer : kWholeFileWriters) {
-        auto error = writer.text(path("missing-dir/file"), "x");
-        ASSERT_TRUE(error) << writer.name;
-        EXPECT_EQ(error->code, -ENOENT) << writer.name;
-        EXPECT_NE(error->message.find("missing-dir/file"), std::string::npos) << writer.name;
+        auto result = writer.text(path("missing-dir/file"), "x");
+        ASSERT_TRUE(result.isError()) << writer.name;
+        EXPECT_EQ(result.error().code, -ENOENT) << writer.name;
+        EXPECT_NE(result.error().message.find("missing-dir/file"), std::string::npos) << writer.name;
     }
 
     EXPECT_EQ(platform::readFile(path("missing")), std::nullopt);
     EXPECT_EQ(platform::readFile(m_root.string()), std::nullopt); // a directory is not a file
     EXPECT_FALSE(platform::fileExists(path("missing")));
     EXPECT_EQ(platform::fileModificationDate(path("missing")), std::nullopt);
-    EXPECT_TRUE(platform::setFileModificationDate(path("missing"), 0));
+    EXPECT_TRUE(platform::setFileModificationDate(path("missing"), 0).isError());
 }
 
 TEST_F(FilesTest, ModificationDatesCanBeSetAndRead)
 {
     const std::string file = path("location.txt");
-    ASSERT_EQ(platform::writeFileAtomically(file, "1.0,2.0"), std::nullopt);
+    ASSERT_FALSE(platform::writeFileAtomically(file, "1.0,2.0").isError());
     EXPECT_TRUE(platform::fileExists(file));
 
     const double now = 1'700'000'000.0;
     const double thirtySevenDaysAgo = now - 37 * 86'400.0;
-    ASSERT_EQ(platform::setFileModificationDate(file, thirtySevenDaysAgo), std::nullopt);
+    ASSERT_FALSE(platform::setFileModificationDate(file, thirtySevenDaysAgo).isError());
     EXPECT_EQ(platform::fileModificationDate(file), thirtySevenDaysAgo);
 
-    ASSERT_EQ(platform::setFileModificationDate(file, now + 0.25), std::nullopt);
+    ASSERT_FALSE(platform::setFileModificationDate(file, now + 0.25).isError());
     EXPECT_NEAR(*platform::fileModificationDate(file), now + 0.25, 1e-6);
 
     // Rewriting dates the file afresh.
-    ASSERT_EQ(platform::setFileModificationDate(file, thirtySevenDaysAgo), std::nullopt);
-    ASSERT_EQ(platform::writeFileAtomically(file, "3.0,4.0"), std::nullopt);
+    ASSERT_FALSE(platform::setFileModificationDate(file, thirtySevenDaysAgo).isError());
+    ASSERT_FALSE(platform::writeFileAtomically(file, "3.0,4.0").isError());
     EXPECT_GT(*platform::fileModificationDate(file), now);
 }
 
 TEST_F(FilesTest, RemovesFilesAndToleratesMissingOnes)
 {
     const std::string file = path("gone");
-    ASSERT_EQ(platform::writeFileAtomically(file, "x"), std::nullopt);
-    EXPECT_EQ(platform::removeFile(file), std::nullopt);
+    ASSERT_FALSE(platform::writeFileAtomically(file, "x").isError());
+    EXPECT_FALSE(platform::removeFile(file).isError());
     EXPECT_FALSE(platform::fileExists(file));
-    EXPECT_EQ(platform::removeFile(file), std::nullopt);
+    EXPECT_FALSE(platform::removeFile(file).isError());
 }
 
 TEST(Files, JoinPathPutsOneSeparatorBetween)

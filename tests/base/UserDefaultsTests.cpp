@@ -65,7 +65,7 @@ TEST(UserDefaults, SettingsFileOverridesDerivedValues)
 {
     const std::string file =
         (std::filesystem::temp_directory_path() / ("orvex-settings-" + std::to_string(::getpid()) + ".ini")).string();
-    ASSERT_EQ(platform::writeFileAtomically(file, "# user settings\n"
+    ASSERT_FALSE(platform::writeFileAtomically(file, "# user settings\n"
                                                   "[defaults]\n"
                                                   "AppleLanguages=es;en\n"
                                                   "AppleLocale=es_MX\n"
@@ -74,8 +74,7 @@ TEST(UserDefaults, SettingsFileOverridesDerivedValues)
                                                   "Name=Lip meter\n"
                                                   "Colors=red;green;\n"
                                                   "[other]\n"
-                                                  "AppleLocale=xx_XX\n"),
-              std::nullopt);
+                                                  "AppleLocale=xx_XX\n").isError());
 
     UserDefaults defaults({{"LANG", "fr_FR.UTF-8"}}, file);
     EXPECT_EQ(defaults.arrayForKey(UserDefaults::kLanguagesKey), (Array {"es", "en"}));

@@ -25,14 +25,13 @@ std::shared_ptr<const Image> twoPixelImage()
 
 Data jpegBytes(int width, int height)
 {
-    GObjectPtr<GdkPixbuf> pixbuf(gdk_pixbuf_new(GDK_COLORSPACE_RGB, FALSE, 8, width, height));
+    GPtr<GdkPixbuf> pixbuf(gdk_pixbuf_new(GDK_COLORSPACE_RGB, FALSE, 8, width, height));
     gdk_pixbuf_fill(pixbuf.get(), 0x00C000FF); // green
-    gchar* buffer = nullptr;
+    GPtr<char> buffer;
     gsize size = 0;
-    EXPECT_TRUE(gdk_pixbuf_save_to_buffer(pixbuf.get(), &buffer, &size, "jpeg", nullptr, "quality", "95", nullptr));
-    Data data(buffer, buffer + size);
-    g_free(buffer);
-    return data;
+    EXPECT_TRUE(
+        gdk_pixbuf_save_to_buffer(pixbuf.get(), outPtr(buffer), &size, "jpeg", nullptr, "quality", "95", nullptr));
+    return Data(buffer.get(), buffer.get() + size);
 }
 
 // A 64 x 64 picture of many colours, so that its coded data runs over many bytes.

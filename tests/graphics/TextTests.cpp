@@ -20,7 +20,7 @@ Font boldFont() { return *Font::fontWithName("Helvetica-Bold", 13); }
 std::string loadedFamily(const Font& font)
 {
     PangoContext* context = Font::pangoContext();
-    GObjectPtr<PangoFont> loaded(pango_font_map_load_font(pango_context_get_font_map(context), context, font.pangoDescription()));
+    GPtr<PangoFont> loaded(pango_font_map_load_font(pango_context_get_font_map(context), context, font.pangoDescription()));
     PangoFontDescriptionPtr description(pango_font_describe(loaded.get()));
     return pango_font_description_get_family(description.get());
 }

@@ -1,3 +1,4 @@
+#include "platform/base/GLibPtr.h"
 #include "platform/graphics/Image.h"
 
 #include <gtest/gtest.h>
@@ -35,13 +36,11 @@ public:
         for (auto& argument : arguments)
             argv.push_back(argument.data());
         argv.push_back(nullptr);
-        GError* error = nullptr;
+        platform::GPtr<GError> error;
         m_started = g_spawn_async_with_pipes(nullptr, argv.data(), nullptr, G_SPAWN_DO_NOT_REAP_CHILD, nullptr,
-                                             nullptr, &m_pid, &m_stdin, &m_stdout, nullptr, &error);
-        if (error) {
+                                             nullptr, &m_pid, &m_stdin, &m_stdout, nullptr, platform::outPtr(error));
+        if (error)
             m_error = error->message;
-            g_error_free(error);
-        }
     }
 
     ~DemoProcess()
@@ -127,13 +126,12 @@ std::optional<std::string> xdotool(const std::vector<std::string>& arguments)
     for (auto& argument : copies)
         argv.push_back(argument.data());
     argv.push_back(nullptr);
-    char* output = nullptr;
+    platform::GPtr<char> output;
     int status = 0;
-    if (!g_spawn_sync(nullptr, argv.data(), nullptr, G_SPAWN_SEARCH_PATH, nullptr, nullptr, &output, nullptr, &status,
-                      nullptr))
+    if (!g_spawn_sync(nullptr, argv.data(), nullptr, G_SPAWN_SEARCH_PATH, nullptr, nullptr, platform::outPtr(output),
+                      nullptr, &status, nullptr))
         return std::nullopt;
-    std::string text = output ? output : "";
-    g_free(output);
+    std::string text = output ? output.get() : "";
     if (!g_spawn_check_wait_status(status, nullptr))
         return std::nullopt;
     return text;
@@ -144,9 +142,8 @@ std::optional<std::string> xdotool(const std::vector<std::string>& arguments)
 TEST(GtkDemo, ClicksOnThePictureChangeTheLabelAndKeysType)
 {
     ASSERT_TRUE(std::getenv("DISPLAY")) << "needs a display: scripts/test runs the GUI tests under Xvfb";
-    char* xdotoolPath = g_find_program_in_path("xdotool");
-    ASSERT_NE(xdotoolPath, nullptr) << "xdotool is missing: install the package xdotool (scripts/setup does)";
-    g_free(xdotoolPath);
+    platform::GPtr<char> xdotoolPath(g_find_program_in_path("xdotool"));
+    ASSERT_TRUE(xdotoolPath) << "xdotool is missing: install the package xdotool (scripts/setup does)";
 
     constexpr int scale = 2;
     DemoProcess demo({"--scale", std::to_string(scale)});

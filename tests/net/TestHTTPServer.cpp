@@ -21,15 +21,15 @@ namespace {
 
 TestHTTPServer::TestHTTPServer()
 {
-    m_server = soup_server_new(nullptr, nullptr);
+    m_server.reset(soup_server_new(nullptr, nullptr));
     soup_server_add_handler(
-        m_server, nullptr, reinterpret_cast<SoupServerCallback>(&TestHTTPServer::handle), this, nullptr);
-    GError* error = nullptr;
-    if (!soup_server_listen_local(m_server, 0, SOUP_SERVER_LISTEN_IPV4_ONLY, &error)) {
+        m_server.get(), nullptr, reinterpret_cast<SoupServerCallback>(&TestHTTPServer::handle), this, nullptr);
+    platform::GPtr<GError> error;
+    if (!soup_server_listen_local(m_server.get(), 0, SOUP_SERVER_LISTEN_IPV4_ONLY, platform::outPtr(error))) {
         g_printerr("test server: %s\n", error->message);
         std::abort();
     }
-    GSList* uris = soup_server_get_uris(m_server);
+    GSList* uris = soup_server_get_uris(m_server.get());
     auto* uri = static_cast<GUri*>(uris->data);
     m_baseURL = "http://127.0.0.1:" + std::to_string(g_uri_get_port(uri));
     g_slist_free_full(uris, reinterpret_cast<GDestroyNotify>(g_uri_unref));
@@ -37,10 +37,8 @@ TestHTTPServer::TestHTTPServer()
 
 TestHTTPServer::~TestHTTPServer()
 {
-    soup_server_disconnect(m_server);
-    for (auto* message : m_held)
-        g_object_unref(message);
-    g_object_unref(m_server);
+    soup_server_disconnect(m_server.get());
+    m_held.clear();
 }
 
 int TestHTTPServer::requestCount(const std::string& path) const
@@ -72,11 +70,10 @@ void TestHTTPServer::handle(SoupServer*, SoupServerMessage* message, const char*
         record.headers[lower] = value;
     }
     auto* body = soup_server_message_get_request_body(message);
-    GBytes* bytes = soup_message_body_flatten(body);
+    platform::GPtr<GBytes> bytes(soup_message_body_flatten(body));
     gsize size = 0;
-    const auto* raw = static_cast<const char*>(g_bytes_get_data(bytes, &size));
+    const auto* raw = static_cast<const char*>(g_bytes_get_data(bytes.get(), &size));
     record.body.assign(raw ? raw : "", size);
-    g_bytes_unref(bytes);
     self->m_requests.push_back(record);
 
     auto respond = [&](int status, const std::string& text) {
@@ -101,7 +98,7 @@ void TestHTTPServer::handle(SoupServer*, SoupServerMessage* message, const char*
         soup_server_message_set_redirect(message, SOUP_STATUS_FOUND, (self->m_baseURL + target).c_str());
     } else if (path == "/slow") {
         soup_server_message_pause(message);
-        self->m_held.push_back(static_cast<SoupServerMessage*>(g_object_ref(message)));
+        self->m_held.emplace_back(SOUP_SERVER_MESSAGE(g_object_ref(message)));
     } else if (path == "/endless") {
         soup_server_message_set_status(message, 200, nullptr);
         soup_message_headers_set_encoding(responseHeaders, SOUP_ENCODING_CHUNKED);

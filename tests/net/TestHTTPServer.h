@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/base/GLibPtr.h"
+
 #include <functional>
 #include <map>
 #include <string>
@@ -42,10 +44,10 @@ public:
 private:
     static void handle(SoupServer*, SoupServerMessage*, const char* path, void* query, void* data);
 
-    SoupServer* m_server { nullptr };
+    platform::GPtr<SoupServer> m_server;
     std::string m_baseURL;
     std::vector<Request> m_requests;
-    std::vector<SoupServerMessage*> m_held;
+    std::vector<platform::GPtr<SoupServerMessage>> m_held;
     std::map<std::string, std::pair<int, std::string>> m_routes;
 };
 

@@ -1,3 +1,4 @@
+#include "platform/base/GLibPtr.h"
 #include "platform/net/URLError.h"
 
 #include <gio/gio.h>
@@ -29,9 +30,8 @@ TEST(URLError, TransportErrorsMapToURLCodes)
         { G_IO_ERROR, G_IO_ERROR_NOT_SUPPORTED, URLErrorUnknown },
     };
     for (const auto& c : cases) {
-        GError* error = g_error_new_literal(c.domain, c.gerrorCode, "original message");
-        const auto mapped = urlErrorFromGError(error);
-        g_error_free(error);
+        platform::GPtr<GError> error(g_error_new_literal(c.domain, c.gerrorCode, "original message"));
+        const auto mapped = urlErrorFromGError(error.get());
         EXPECT_EQ(mapped.code, c.expected) << g_quark_to_string(c.domain) << " " << c.gerrorCode;
         EXPECT_EQ(mapped.domain, kURLErrorDomain);
         EXPECT_EQ(mapped.message, "original message");

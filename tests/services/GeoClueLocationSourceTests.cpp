@@ -1,3 +1,4 @@
+#include "platform/base/GLibPtr.h"
 #include "platform/base/RunLoop.h"
 #include "platform/location/GeoClueLocationSource.h"
 #include "platform/location/LocationManager.h"
@@ -111,11 +112,6 @@ TEST(GeoClueLocationSource, AStuckBusIsGivenUpWithinTheTimeOutWithoutHoldingUpTh
 
 #if ORVEX_HAVE_GEOCLUE
 
-template <typename T> struct Unref {
-    void operator()(T* object) const { g_object_unref(object); }
-};
-template <typename T> using Owned = std::unique_ptr<T, Unref<T>>;
-
 // GeoClue's service as a test plays it on a private bus, with GeoClue's own interface skeletons: a
 // manager that hands out one client, which reports a fix when started, or refuses access.
 class FakeGeoClue {
@@ -124,14 +120,13 @@ public:
 
     explicit FakeGeoClue(const std::string& busAddress)
     {
-        GError* error = nullptr;
+        platform::GPtr<GError> error;
         m_connection.reset(g_dbus_connection_new_for_address_sync(busAddress.c_str(),
             static_cast<GDBusConnectionFlags>(
                 G_DBUS_CONNECTION_FLAGS_AUTHENTICATION_CLIENT | G_DBUS_CONNECTION_FLAGS_MESSAGE_BUS_CONNECTION),
-            nullptr, nullptr, &error));
+            nullptr, nullptr, platform::outPtr(error)));
         if (!m_connection) {
             m_error = error->message;
-            g_error_free(error);
             return;
         }
         g_signal_connect(m_manager.get(), "handle-get-client", G_CALLBACK(handleGetClient), this);
@@ -140,16 +135,12 @@ public:
         g_signal_connect(m_client.get(), "handle-stop", G_CALLBACK(handleStop), this);
         export_(G_DBUS_INTERFACE_SKELETON(m_manager.get()), "/org/freedesktop/GeoClue2/Manager");
         export_(G_DBUS_INTERFACE_SKELETON(m_client.get()), kClientPath);
-        GVariant* reply = g_dbus_connection_call_sync(m_connection.get(), "org.freedesktop.DBus",
+        platform::GPtr<GVariant> reply(g_dbus_connection_call_sync(m_connection.get(), "org.freedesktop.DBus",
             "/org/freedesktop/DBus", "org.freedesktop.DBus", "RequestName",
             g_variant_new("(su)", "org.freedesktop.GeoClue2", 4u /* do not queue */), G_VARIANT_TYPE("(u)"),
-            G_DBUS_CALL_FLAGS_NONE, -1, nullptr, &error);
-        if (!reply) {
+            G_DBUS_CALL_FLAGS_NONE, -1, nullptr, platform::outPtr(error)));
+        if (!reply)
             m_error = error->message;
-            g_error_free(error);
-            return;
-        }
-        g_variant_unref(reply);
     }
 
     ~FakeGeoClue()
@@ -172,7 +163,7 @@ public:
     // Reports a fix to the started client; no time stamp when `stamp` is none.
     void report(double latitude, double longitude, double accuracy, std::optional<std::pair<guint64, guint64>> stamp)
     {
-        Owned<GClueLocation> location(gclue_location_skeleton_new());
+        platform::GPtr<GClueLocation> location(gclue_location_skeleton_new());
         gclue_location_set_latitude(location.get(), latitude);
         gclue_location_set_longitude(location.get(), longitude);
         gclue_location_set_accuracy(location.get(), accuracy);
@@ -198,11 +189,9 @@ public:
 private:
     void export_(GDBusInterfaceSkeleton* skeleton, const char* path)
     {
-        GError* error = nullptr;
-        if (!g_dbus_interface_skeleton_export(skeleton, m_connection.get(), path, &error)) {
+        platform::GPtr<GError> error;
+        if (!g_dbus_interface_skeleton_export(skeleton, m_connection.get(), path, platform::outPtr(error)))
             m_error = error->message;
-            g_error_free(error);
-        }
     }
 
     static gboolean handleGetClient(GClueManager* manager, GDBusMethodInvocation* invocation, FakeGeoClue*)
@@ -237,10 +226,10 @@ private:
         return TRUE;
     }
 
-    Owned<GDBusConnection> m_connection;
-    Owned<GClueManager> m_manager { gclue_manager_skeleton_new() };
-    Owned<GClueClient> m_client { gclue_client_skeleton_new() };
-    std::vector<Owned<GClueLocation>> m_locations;
+    platform::GPtr<GDBusConnection> m_connection;
+    platform::GPtr<GClueManager> m_manager { gclue_manager_skeleton_new() };
+    platform::GPtr<GClueClient> m_client { gclue_client_skeleton_new() };
+    std::vector<platform::GPtr<GClueLocation>> m_locations;
     std::string m_error;
 };
 

@@ -1,5 +1,7 @@
 #include "tests/support/CommaLocale.h"
 
+#include "platform/base/GLibPtr.h"
+
 #include "tests/support/TemporaryDirectory.h"
 
 #include <clocale>
@@ -30,29 +32,24 @@ namespace {
 
     std::string compileIntoPrivateFolder()
     {
-        char* made = g_dir_make_tmp("orvex-locale-XXXXXX", nullptr);
+        platform::GPtr<char> made(g_dir_make_tmp("orvex-locale-XXXXXX", nullptr));
         if (!made)
             return "cannot make a temporary folder for the locale";
-        privateLocaleFolder() = made;
-        g_free(made);
+        privateLocaleFolder() = made.get();
         std::atexit([] { removeTree(privateLocaleFolder()); });
 
         const std::string output = privateLocaleFolder() + "/" + kCompiledName;
         const char* argv[] = { "localedef", "-i", "de_DE", "-f", "UTF-8", output.c_str(), nullptr };
-        gchar* errors = nullptr;
+        platform::GPtr<char> errors;
         gint waitStatus = 0;
-        GError* spawnError = nullptr;
+        platform::GPtr<GError> spawnError;
         // localedef exits non-zero for mere warnings; whether the locale then loads is what counts.
         const bool ran = g_spawn_sync(nullptr, const_cast<gchar**>(argv), nullptr,
             static_cast<GSpawnFlags>(G_SPAWN_SEARCH_PATH | G_SPAWN_STDOUT_TO_DEV_NULL), nullptr, nullptr, nullptr,
-            &errors, &waitStatus, &spawnError);
-        std::string diagnostics = errors ? errors : "";
-        g_free(errors);
-        if (!ran) {
-            std::string message = std::string("cannot run localedef (") + spawnError->message + ")";
-            g_error_free(spawnError);
-            return message;
-        }
+            platform::outPtr(errors), &waitStatus, platform::outPtr(spawnError));
+        std::string diagnostics = errors ? errors.get() : "";
+        if (!ran)
+            return std::string("cannot run localedef (") + spawnError->message + ")";
 
         std::string path = privateLocaleFolder();
         if (const char* existing = std::getenv("LOCPATH"); existing && *existing)

@@ -1,5 +1,7 @@
 #include "tests/support/PrivateBus.h"
 
+#include "platform/base/GLibPtr.h"
+
 #include <cerrno>
 #include <csignal>
 #include <cstring>
@@ -52,15 +54,14 @@ PrivateBus::PrivateBus()
         = { "dbus-daemon", "--session", "--nofork", "--nopidfile", "--print-address=1", listen.c_str(), nullptr };
     GPid pid = 0;
     int out = -1;
-    GError* error = nullptr;
+    platform::GPtr<GError> error;
     const bool spawned = g_spawn_async_with_pipes(
         nullptr, const_cast<gchar**>(argv), nullptr,
         static_cast<GSpawnFlags>(G_SPAWN_SEARCH_PATH | G_SPAWN_DO_NOT_REAP_CHILD),
-        [](gpointer) { ::prctl(PR_SET_PDEATHSIG, SIGTERM); }, nullptr, &pid, nullptr, &out, nullptr, &error);
+        [](gpointer) { ::prctl(PR_SET_PDEATHSIG, SIGTERM); }, nullptr, &pid, nullptr, &out, nullptr, platform::outPtr(error));
     if (!spawned) {
         m_error = std::string("cannot start dbus-daemon (") + error->message
             + "); it comes with the Debian package 'dbus-daemon', which scripts/setup installs";
-        g_error_free(error);
         return;
     }
     m_pid = pid;

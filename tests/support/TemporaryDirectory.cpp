@@ -1,5 +1,7 @@
 #include "tests/support/TemporaryDirectory.h"
 
+#include "platform/base/GLibPtr.h"
+
 #include <glib.h>
 #include <glib/gstdio.h>
 
@@ -25,10 +27,8 @@ void removeTree(const std::string& path)
 TemporaryDirectory::TemporaryDirectory(std::string_view prefix)
 {
     const std::string pattern = std::string(prefix) + "-XXXXXX";
-    if (char* made = g_dir_make_tmp(pattern.c_str(), nullptr)) {
-        m_path = made;
-        g_free(made);
-    }
+    if (platform::GPtr<char> made {g_dir_make_tmp(pattern.c_str(), nullptr)})
+        m_path = made.get();
 }
 
 TemporaryDirectory::~TemporaryDirectory()

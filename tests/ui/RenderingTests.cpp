@@ -368,7 +368,7 @@ TEST(SimHost, WritesTheScreenAsPNG)
     window->makeKeyAndVisible();
 
     auto path = std::filesystem::temp_directory_path() / ("orvex-sim-" + std::to_string(::getpid()) + ".png");
-    ASSERT_FALSE(host.writePNG(path.string()).has_value());
+    ASSERT_FALSE(host.writePNG(path.string()).isError());
     std::ifstream file(path, std::ios::binary);
     std::vector<std::uint8_t> bytes((std::istreambuf_iterator<char>(file)), {});
     std::filesystem::remove(path);
@@ -377,6 +377,6 @@ TEST(SimHost, WritesTheScreenAsPNG)
     expectColor(*decoded, 160, 300, green);
 
     auto failure = host.writePNG("/nonexistent-dir/screen.png");
-    ASSERT_TRUE(failure.has_value());
-    EXPECT_NE(failure->message.find("/nonexistent-dir/screen.png"), std::string::npos);
+    ASSERT_TRUE(failure.isError());
+    EXPECT_NE(failure.error().message.find("/nonexistent-dir/screen.png"), std::string::npos);
 }

@@ -1,5 +1,7 @@
 #include "tools/adnet/Options.h"
 
+#include "platform/base/GLibPtr.h"
+
 #include <gio/gio.h>
 
 #include <charconv>
@@ -59,8 +61,7 @@ OptionsResult parseOptions(const std::vector<std::string>& arguments)
             if (!parsePort(value, options.port))
                 return fail("--port wants a number from 0 to 65535, not '" + value + "'");
         } else if (name == "--host") {
-            std::unique_ptr<GInetAddress, decltype(&g_object_unref)> address(
-                g_inet_address_new_from_string(value.c_str()), g_object_unref);
+            platform::GPtr<GInetAddress> address(g_inet_address_new_from_string(value.c_str()));
             if (!address)
                 return fail("--host wants a numeric IPv4 or IPv6 address such as 127.0.0.1, not '" + value + "'");
             options.host = value;

@@ -1,5 +1,7 @@
 #include "tools/adnet/RequestLog.h"
 
+#include "platform/base/Files.h"
+#include "platform/base/GLibPtr.h"
 #include "tools/adnet/JsonText.h"
 
 #include <glib.h>
@@ -13,8 +15,7 @@ namespace {
 
 std::string percentDecoded(const std::string& text)
 {
-    std::unique_ptr<GBytes, decltype(&g_bytes_unref)> bytes(
-        g_uri_unescape_bytes(text.c_str(), static_cast<gssize>(text.size()), nullptr, nullptr), g_bytes_unref);
+    platform::GPtr<GBytes> bytes(g_uri_unescape_bytes(text.c_str(), static_cast<gssize>(text.size()), nullptr, nullptr));
     if (!bytes)
         return text; // a malformed escape: keep what was sent
     gsize size = 0;
@@ -38,12 +39,15 @@ gchar* base64(const std::string& bytes)
 
 } // namespace
 
-std::optional<std::string> RequestLog::openFile(const std::string& path)
+platform::ErrorOr<void> RequestLog::openFile(const std::string& path)
 {
     m_file.reset(std::fopen(path.c_str(), "a"));
-    if (!m_file)
-        return "cannot open the log file '" + path + "': " + std::strerror(errno);
-    return std::nullopt;
+    if (!m_file) {
+        const int code = errno;
+        return platform::Error {std::string(platform::kFileErrorDomain), -code,
+                                "cannot open the log file '" + path + "': " + std::strerror(code)};
+    }
+    return {};
 }
 
 Pairs RequestLog::splitQuery(const std::string& rawQuery)
@@ -84,7 +88,7 @@ std::string RequestLog::recordText(const LoggedRequest& request)
     };
     if (!bodyIsText) {
         // The exact bytes, for bodies that are not clean text.
-        std::unique_ptr<gchar, decltype(&g_free)> encoded(base64(request.body), g_free);
+        platform::GPtr<char> encoded(base64(request.body));
         members.push_back({json::Value::fromUTF8("body_base64"), json::Value::fromUTF8(encoded.get())});
     }
     return writeJSON(json::Value::dictionaryFromMembers(members));

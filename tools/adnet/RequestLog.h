@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/base/ErrorOr.h"
+
 #include <cstdint>
 #include <cstdio>
 #include <deque>
@@ -35,8 +37,8 @@ public:
 
     RequestLog() = default;
 
-    // Opens (appends to) the log file; an error text when it cannot be opened.
-    std::optional<std::string> openFile(const std::string& path);
+    // Opens (appends to) the log file.
+    platform::ErrorOr<void> openFile(const std::string& path);
 
     // Records a request; fills in its sequence number. Returns the JSON line (without newline).
     const std::string& add(LoggedRequest request);

@@ -1,5 +1,7 @@
 #include "tools/adnet/Resources.h"
 
+#include "platform/base/GLibPtr.h"
+
 #include <gio/gio.h>
 
 #include <memory>
@@ -15,9 +17,8 @@ constexpr std::string_view kResourcePrefix = "/org/orvex/adnet/";
 std::optional<std::string> builtInFile(std::string_view name)
 {
     std::string path = std::string(kResourcePrefix) + std::string(name);
-    std::unique_ptr<GBytes, decltype(&g_bytes_unref)> bytes(
-        g_resource_lookup_data(adnet_get_resource(), path.c_str(), G_RESOURCE_LOOKUP_FLAGS_NONE, nullptr),
-        g_bytes_unref);
+    platform::GPtr<GBytes> bytes(
+        g_resource_lookup_data(adnet_get_resource(), path.c_str(), G_RESOURCE_LOOKUP_FLAGS_NONE, nullptr));
     if (!bytes)
         return std::nullopt;
     gsize size = 0;

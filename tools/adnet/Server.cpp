@@ -1,5 +1,6 @@
 #include "tools/adnet/Server.h"
 
+#include "platform/base/GLibPtr.h"
 #include "platform/base/RunLoop.h"
 #include "tools/adnet/JsonText.h"
 #include "tools/adnet/Resources.h"
@@ -50,8 +51,7 @@ bool isAuthority(std::string_view host)
 
 std::string htmlEscaped(std::string_view text)
 {
-    std::unique_ptr<gchar, decltype(&g_free)> escaped(
-        g_markup_escape_text(text.data(), static_cast<gssize>(text.size())), g_free);
+    platform::GPtr<char> escaped(g_markup_escape_text(text.data(), static_cast<gssize>(text.size())));
     return escaped.get();
 }
 
@@ -118,7 +118,7 @@ struct Server::Response {
 // An answer held back by a "delay" fault.
 struct Server::Delayed {
     Server* server {nullptr};
-    SoupServerMessage* msg {nullptr}; // referenced while delayed
+    platform::GPtr<SoupServerMessage> msg; // referenced while delayed
     Request request;
     Response response;
     Fault fault;
@@ -129,9 +129,7 @@ struct Server::Delayed {
 struct StreamedBody {
     std::uint64_t total {0};
     std::uint64_t appended {0};
-    GBytes* filler {nullptr};
-
-    ~StreamedBody() { g_bytes_unref(filler); }
+    platform::GPtr<GBytes> filler;
 
     static void appendNext(SoupServerMessage* msg, StreamedBody* stream)
     {
@@ -144,7 +142,7 @@ struct StreamedBody {
         const bool first = stream->appended == 0;
         const bool last = stream->appended + size == stream->total;
         if (!first && !last && size == kStreamChunk) {
-            soup_message_body_append_bytes(body, stream->filler);
+            soup_message_body_append_bytes(body, stream->filler.get());
         } else {
             // The body reads as one JSON object of white space.
             std::string chunk(size, ' ');
@@ -175,32 +173,30 @@ Server::~Server() { shutdown(); }
 
 void Server::shutdown()
 {
-    for (auto& delayed : m_delayed) {
+    for (auto& delayed : m_delayed)
         g_source_remove(delayed->source);
-        g_object_unref(delayed->msg);
-    }
     m_delayed.clear();
     if (m_server)
         soup_server_disconnect(m_server.get());
     m_server.reset();
 }
 
-std::optional<std::string> Server::listen(const std::string& host, std::uint16_t port)
+platform::ErrorOr<void> Server::listen(const std::string& host, std::uint16_t port)
 {
     m_server.reset(SOUP_SERVER(g_object_new(SOUP_TYPE_SERVER, "server-header", kServerHeader.data(), nullptr)));
     soup_server_add_early_handler(m_server.get(), nullptr, onEarlyRequest, this, nullptr);
     soup_server_add_handler(m_server.get(), nullptr, onRequest, this, nullptr);
 
-    std::unique_ptr<GInetAddress, decltype(&g_object_unref)> address(g_inet_address_new_from_string(host.c_str()),
-                                                                      g_object_unref);
+    platform::GPtr<GInetAddress> address(g_inet_address_new_from_string(host.c_str()));
     if (!address)
-        return "--host wants a numeric IPv4 or IPv6 address such as 127.0.0.1, not '" + host + "'";
-    std::unique_ptr<GSocketAddress, decltype(&g_object_unref)> socketAddress(
-        g_inet_socket_address_new(address.get(), port), g_object_unref);
-    GError* rawError = nullptr;
-    if (!soup_server_listen(m_server.get(), socketAddress.get(), static_cast<SoupServerListenOptions>(0), &rawError)) {
-        std::unique_ptr<GError, decltype(&g_error_free)> error(rawError, g_error_free);
-        return "cannot listen on " + host + " port " + std::to_string(port) + ": " + error->message;
+        return platform::Error {std::string(kServerErrorDomain), BadHostAddress,
+                                "--host wants a numeric IPv4 or IPv6 address such as 127.0.0.1, not '" + host + "'"};
+    platform::GPtr<GSocketAddress> socketAddress(g_inet_socket_address_new(address.get(), port));
+    platform::GPtr<GError> error;
+    if (!soup_server_listen(m_server.get(), socketAddress.get(), static_cast<SoupServerListenOptions>(0),
+                            platform::outPtr(error))) {
+        return platform::Error {std::string(kServerErrorDomain), CannotListen,
+                                "cannot listen on " + host + " port " + std::to_string(port) + ": " + error->message};
     }
 
     GSList* uris = soup_server_get_uris(m_server.get());
@@ -214,7 +210,7 @@ std::optional<std::string> Server::listen(const std::string& host, std::uint16_t
     m_listeningHost = reachable.find(':') != std::string::npos ? "[" + reachable + "]" : reachable;
     m_listeningHost += ":" + std::to_string(boundPort);
     m_listeningURL = "http://" + m_listeningHost;
-    return std::nullopt;
+    return {};
 }
 
 void Server::onEarlyRequest(SoupServer*, SoupServerMessage* msg, const char*, GHashTable*, gpointer self)
@@ -244,17 +240,16 @@ void Server::writeRawAndClose(SoupServerMessage* msg, const Response& response, 
 
     struct RawWrite {
         std::string bytes;
-        GIOStream* stream;
+        platform::GPtr<GIOStream> stream;
     };
-    auto* write = new RawWrite {std::move(head), soup_server_message_steal_connection(msg)};
+    auto* write = new RawWrite {std::move(head), platform::GPtr<GIOStream>(soup_server_message_steal_connection(msg))};
     g_output_stream_write_all_async(
-        g_io_stream_get_output_stream(write->stream), write->bytes.data(), write->bytes.size(), G_PRIORITY_DEFAULT,
+        g_io_stream_get_output_stream(write->stream.get()), write->bytes.data(), write->bytes.size(), G_PRIORITY_DEFAULT,
         nullptr,
         [](GObject* source, GAsyncResult* result, gpointer data) {
             std::unique_ptr<RawWrite> write(static_cast<RawWrite*>(data));
             g_output_stream_write_all_finish(G_OUTPUT_STREAM(source), result, nullptr, nullptr);
-            g_io_stream_close(write->stream, nullptr, nullptr);
-            g_object_unref(write->stream);
+            g_io_stream_close(write->stream.get(), nullptr, nullptr);
         },
         write);
 }
@@ -277,7 +272,7 @@ Server::Request Server::readRequest(SoupServerMessage* msg) const
     Request request;
     request.method = soup_server_message_get_method(msg);
     GUri* uri = soup_server_message_get_uri(msg);
-    std::unique_ptr<char, decltype(&g_free)> path(g_uri_unescape_string(g_uri_get_path(uri), nullptr), g_free);
+    platform::GPtr<char> path(g_uri_unescape_string(g_uri_get_path(uri), nullptr));
     request.path = path ? path.get() : g_uri_get_path(uri);
     if (const char* query = g_uri_get_query(uri))
         request.rawQuery = query;
@@ -292,7 +287,7 @@ Server::Request Server::readRequest(SoupServerMessage* msg) const
 
     SoupMessageBody* body = soup_server_message_get_request_body(msg);
     if (body && body->length > 0) {
-        std::unique_ptr<GBytes, decltype(&g_bytes_unref)> bytes(soup_message_body_flatten(body), g_bytes_unref);
+        platform::GPtr<GBytes> bytes(soup_message_body_flatten(body));
         gsize size = 0;
         auto* data = static_cast<const char*>(g_bytes_get_data(bytes.get(), &size));
         request.body.assign(data, size);
@@ -426,29 +421,44 @@ Server::Response Server::stringsTable(std::string_view language)
 
 void Server::deliver(SoupServerMessage* msg, const Request& request, Response response, Fault fault)
 {
-    if (fault.delay > 0) {
-        const auto milliseconds = static_cast<guint>(std::lround(fault.delay * 1000));
-        auto delayed = std::make_unique<Delayed>();
-        delayed->server = this;
-        delayed->msg = SOUP_SERVER_MESSAGE(g_object_ref(msg));
-        delayed->request = request;
-        delayed->response = std::move(response);
-        delayed->fault = std::move(fault);
-        delayed->fault.delay = 0;
-        Delayed* raw = delayed.get();
-        raw->source = g_timeout_add_full(
-            G_PRIORITY_DEFAULT, milliseconds,
-            [](gpointer data) -> gboolean {
-                auto* d = static_cast<Delayed*>(data);
-                d->server->finishDelayed(d);
-                return G_SOURCE_REMOVE;
-            },
-            raw, nullptr);
-        m_delayed.push_back(std::move(delayed));
-        soup_server_message_pause(msg);
-        return;
+    if (fault.delay > 0)
+        return holdBack(msg, request, std::move(response), std::move(fault));
+    distort(response, request, fault);
+    if (fault.closeAfter) {
+        // Promise the whole body, send part of it and hang up.
+        return writeRawAndClose(msg, response, *fault.closeAfter);
     }
+    writeHead(msg, response);
+    if (fault.oversize)
+        return streamOversizedBody(msg, response, *fault.oversize);
+    writeBody(msg, response);
+}
 
+void Server::holdBack(SoupServerMessage* msg, const Request& request, Response response, Fault fault)
+{
+    const auto milliseconds = static_cast<guint>(std::lround(fault.delay * 1000));
+    auto delayed = std::make_unique<Delayed>();
+    delayed->server = this;
+    delayed->msg.reset(SOUP_SERVER_MESSAGE(g_object_ref(msg)));
+    delayed->request = request;
+    delayed->response = std::move(response);
+    delayed->fault = std::move(fault);
+    delayed->fault.delay = 0;
+    Delayed* raw = delayed.get();
+    raw->source = g_timeout_add_full(
+        G_PRIORITY_DEFAULT, milliseconds,
+        [](gpointer data) -> gboolean {
+            auto* d = static_cast<Delayed*>(data);
+            d->server->finishDelayed(d);
+            return G_SOURCE_REMOVE;
+        },
+        raw, nullptr);
+    m_delayed.push_back(std::move(delayed));
+    soup_server_message_pause(msg);
+}
+
+void Server::distort(Response& response, const Request& request, const Fault& fault)
+{
     if (fault.redirectLoop) {
         std::string self = request.base + request.path + (request.rawQuery.empty() ? "" : "?" + request.rawQuery);
         response = Response::redirect(self);
@@ -461,37 +471,38 @@ void Server::deliver(SoupServerMessage* msg, const Request& request, Response re
     }
     if (fault.truncate && *fault.truncate < response.body.size())
         response.body.resize(*fault.truncate);
+}
 
-    if (fault.closeAfter) {
-        // Promise the whole body, send part of it and hang up.
-        writeRawAndClose(msg, response, *fault.closeAfter);
-        return;
-    }
-
+void Server::writeHead(SoupServerMessage* msg, const Response& response)
+{
     soup_server_message_set_status(msg, response.status, nullptr);
     SoupMessageHeaders* headers = soup_server_message_get_response_headers(msg);
     for (const auto& [name, value] : response.headers)
         soup_message_headers_append(headers, name.c_str(), value.c_str());
+}
 
-    if (fault.oversize) {
-        soup_message_headers_set_content_type(headers, response.contentType.empty() ? kTextType.data() : response.contentType.c_str(), nullptr);
-        soup_message_headers_set_content_length(headers, static_cast<goffset>(*fault.oversize));
-        SoupMessageBody* body = soup_server_message_get_response_body(msg);
-        soup_message_body_set_accumulate(body, FALSE);
-        auto* stream = new StreamedBody;
-        stream->total = *fault.oversize;
-        std::string filler(kStreamChunk, ' ');
-        stream->filler = g_bytes_new(filler.data(), filler.size());
-        g_object_set_data_full(G_OBJECT(msg), "adnet-stream", stream,
-                               [](gpointer data) { delete static_cast<StreamedBody*>(data); });
-        g_signal_connect(msg, "wrote-chunk", G_CALLBACK(+[](SoupServerMessage* m, gpointer data) {
-                             StreamedBody::appendNext(m, static_cast<StreamedBody*>(data));
-                         }),
-                         stream);
-        StreamedBody::appendNext(msg, stream);
-        return;
-    }
+void Server::streamOversizedBody(SoupServerMessage* msg, const Response& response, std::uint64_t size)
+{
+    SoupMessageHeaders* headers = soup_server_message_get_response_headers(msg);
+    soup_message_headers_set_content_type(headers, response.contentType.empty() ? kTextType.data() : response.contentType.c_str(), nullptr);
+    soup_message_headers_set_content_length(headers, static_cast<goffset>(size));
+    SoupMessageBody* body = soup_server_message_get_response_body(msg);
+    soup_message_body_set_accumulate(body, FALSE);
+    auto* stream = new StreamedBody;
+    stream->total = size;
+    std::string filler(kStreamChunk, ' ');
+    stream->filler.reset(g_bytes_new(filler.data(), filler.size()));
+    g_object_set_data_full(G_OBJECT(msg), "adnet-stream", stream,
+                           [](gpointer data) { delete static_cast<StreamedBody*>(data); });
+    g_signal_connect(msg, "wrote-chunk", G_CALLBACK(+[](SoupServerMessage* m, gpointer data) {
+                         StreamedBody::appendNext(m, static_cast<StreamedBody*>(data));
+                     }),
+                     stream);
+    StreamedBody::appendNext(msg, stream);
+}
 
+void Server::writeBody(SoupServerMessage* msg, const Response& response)
+{
     if (response.body.empty() && response.contentType.empty())
         return;
     soup_server_message_set_response(msg, response.contentType.empty() ? nullptr : response.contentType.c_str(),
@@ -505,9 +516,8 @@ void Server::finishDelayed(Delayed* delayed)
         return;
     std::unique_ptr<Delayed> owned = std::move(*it);
     m_delayed.erase(it);
-    deliver(owned->msg, owned->request, std::move(owned->response), std::move(owned->fault));
-    soup_server_message_unpause(owned->msg);
-    g_object_unref(owned->msg);
+    deliver(owned->msg.get(), owned->request, std::move(owned->response), std::move(owned->fault));
+    soup_server_message_unpause(owned->msg.get());
 }
 
 void Server::handleControl(SoupServerMessage* msg, const Request& request)

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/base/ErrorOr.h"
+#include "platform/base/GLibPtr.h"
 #include "tools/adnet/AdPicker.h"
 #include "tools/adnet/Catalog.h"
 #include "tools/adnet/FaultTable.h"
@@ -29,8 +31,10 @@ public:
     Server(const Server&) = delete;
     Server& operator=(const Server&) = delete;
 
-    // Starts listening; an error text when the address cannot be used.
-    std::optional<std::string> listen(const std::string& host, std::uint16_t port);
+    // Starts listening; fails in kServerErrorDomain when the address cannot be used.
+    static constexpr std::string_view kServerErrorDomain = "adnet.server";
+    enum ServerErrorCode { BadHostAddress = -1, CannotListen = -2 };
+    platform::ErrorOr<void> listen(const std::string& host, std::uint16_t port);
 
     // "http://HOST:PORT" of the listening socket.
     const std::string& listeningURL() const { return m_listeningURL; }
@@ -61,7 +65,13 @@ private:
 
     // Sends `response` as `fault` says; a delay pauses the message first.
     void deliver(SoupServerMessage* msg, const Request& request, Response response, Fault fault);
+    void holdBack(SoupServerMessage* msg, const Request& request, Response response, Fault fault);
     void finishDelayed(Delayed* delayed);
+    // What the faults that change the answer itself make of it.
+    static void distort(Response& response, const Request& request, const Fault& fault);
+    static void writeHead(SoupServerMessage* msg, const Response& response);
+    static void streamOversizedBody(SoupServerMessage* msg, const Response& response, std::uint64_t size);
+    static void writeBody(SoupServerMessage* msg, const Response& response);
     // Writes `response` with only `bodyBytes` of its body straight to the socket and closes it.
     static void writeRawAndClose(SoupServerMessage* msg, const Response& response, std::size_t bodyBytes);
 
@@ -73,7 +83,7 @@ private:
     RequestLog& m_log;
     AdPicker m_picker;
     FaultTable m_faults;
-    std::unique_ptr<SoupServer, decltype(&g_object_unref)> m_server {nullptr, g_object_unref};
+    platform::GPtr<SoupServer> m_server;
     std::string m_listeningURL;
     std::string m_listeningHost;
     std::list<std::unique_ptr<Delayed>> m_delayed;

@@ -1,5 +1,7 @@
 #include "tools/adnet/WordList.h"
 
+#include "platform/base/GLibPtr.h"
+
 #include <glib.h>
 
 #include <memory>
@@ -14,11 +16,11 @@ std::string folded(std::string_view text)
 {
     if (!g_utf8_validate(text.data(), static_cast<gssize>(text.size()), nullptr))
         return {};
-    std::unique_ptr<gchar, decltype(&g_free)> normal(
-        g_utf8_normalize(text.data(), static_cast<gssize>(text.size()), G_NORMALIZE_DEFAULT_COMPOSE), g_free);
+    platform::GPtr<char> normal(
+        g_utf8_normalize(text.data(), static_cast<gssize>(text.size()), G_NORMALIZE_DEFAULT_COMPOSE));
     if (!normal)
         return {};
-    std::unique_ptr<gchar, decltype(&g_free)> fold(g_utf8_casefold(normal.get(), -1), g_free);
+    platform::GPtr<char> fold(g_utf8_casefold(normal.get(), -1));
     return fold ? std::string(fold.get()) : std::string();
 }
 

@@ -1,5 +1,6 @@
 // orvex-adnet: the local Orvex ad network.
 
+#include "platform/base/GLibPtr.h"
 #include "platform/base/RunLoop.h"
 #include "tools/adnet/Catalog.h"
 #include "tools/adnet/Options.h"
@@ -27,18 +28,14 @@ int fail(int code, const std::string& message)
     return code;
 }
 
-std::optional<std::string> readFile(const std::string& path, std::string& error)
+platform::ErrorOr<std::string> readFile(const std::string& path)
 {
-    gchar* contents = nullptr;
+    platform::GPtr<char> contents;
     gsize length = 0;
-    GError* rawError = nullptr;
-    if (!g_file_get_contents(path.c_str(), &contents, &length, &rawError)) {
-        std::unique_ptr<GError, decltype(&g_error_free)> owned(rawError, g_error_free);
-        error = owned->message;
-        return std::nullopt;
-    }
-    std::unique_ptr<gchar, decltype(&g_free)> owned(contents, g_free);
-    return std::string(contents, length);
+    platform::GPtr<GError> error;
+    if (!g_file_get_contents(path.c_str(), platform::outPtr(contents), &length, platform::outPtr(error)))
+        return platform::Error {g_quark_to_string(error->domain), error->code, error->message};
+    return std::string(contents.get(), length);
 }
 
 gboolean quitLoop(gpointer)
@@ -68,10 +65,10 @@ int main(int argc, char** argv)
     if (options.catalogPath.empty()) {
         catalogText = adnet::builtInFile("catalog.json");
     } else {
-        std::string error;
-        catalogText = readFile(options.catalogPath, error);
-        if (!catalogText)
-            return fail(kExitUsage, "cannot read the catalog: " + error);
+        auto read = readFile(options.catalogPath);
+        if (read.isError())
+            return fail(kExitUsage, "cannot read the catalog: " + read.error().message);
+        catalogText = read.releaseValue();
     }
     std::string catalogError;
     auto catalog = catalogText ? adnet::Catalog::fromText(*catalogText, catalogError) : std::nullopt;
@@ -85,14 +82,14 @@ int main(int argc, char** argv)
 
     adnet::RequestLog log;
     if (!options.logPath.empty()) {
-        if (auto error = log.openFile(options.logPath))
-            return fail(kExitUsage, *error);
+        if (auto opened = log.openFile(options.logPath); opened.isError())
+            return fail(kExitUsage, opened.error().message);
     }
 
     platform::RunLoop& loop = platform::RunLoop::main();
     adnet::Server server(*catalog, pictures, words, log);
-    if (auto error = server.listen(options.host, options.port))
-        return fail(kExitFailure, *error);
+    if (auto listening = server.listen(options.host, options.port); listening.isError())
+        return fail(kExitFailure, listening.error().message);
 
     std::printf("listening on %s\n", server.listeningURL().c_str());
     std::fflush(stdout);

@@ -5,6 +5,7 @@
 
 #include "DemoScreen.h"
 
+#include "platform/base/GLibPtr.h"
 #include "platform/base/RunLoop.h"
 #include "platform/host/gtk/GtkHost.h"
 
@@ -114,8 +115,8 @@ void say(const std::string& line)
 
 void saveScreenshot(platform::GtkHost& host, const std::string& path)
 {
-    if (auto error = host.writeScreenshot(path))
-        say("error: " + error->message);
+    if (auto written = host.writeScreenshot(path); written.isError())
+        say("error: " + written.error().message);
     else
         say("screenshot: " + path);
 }
@@ -128,32 +129,29 @@ public:
         , m_screen(screen)
         , m_channel(g_io_channel_unix_new(0))
     {
-        m_watch = g_io_add_watch(m_channel, GIOCondition(G_IO_IN | G_IO_HUP | G_IO_ERR), inputReady, this);
+        m_watch = g_io_add_watch(m_channel.get(), GIOCondition(G_IO_IN | G_IO_HUP | G_IO_ERR), inputReady, this);
     }
 
     ~CommandReader()
     {
         if (m_watch)
             g_source_remove(m_watch);
-        g_io_channel_unref(m_channel);
     }
 
 private:
     static gboolean inputReady(GIOChannel* channel, GIOCondition, gpointer data)
     {
         auto* self = static_cast<CommandReader*>(data);
-        char* line = nullptr;
-        GIOStatus status = g_io_channel_read_line(channel, &line, nullptr, nullptr, nullptr);
+        platform::GPtr<char> line;
+        GIOStatus status = g_io_channel_read_line(channel, platform::outPtr(line), nullptr, nullptr, nullptr);
         if (status != G_IO_STATUS_NORMAL) {
             // End of input: stop listening; the window stays.
-            g_free(line);
             if (status == G_IO_STATUS_AGAIN)
                 return G_SOURCE_CONTINUE;
             self->m_watch = 0;
             return G_SOURCE_REMOVE;
         }
-        std::string command = g_strstrip(line);
-        g_free(line);
+        std::string command = g_strstrip(line.get());
         self->run(command);
         return G_SOURCE_CONTINUE;
     }
@@ -176,7 +174,7 @@ private:
 
     platform::GtkHost& m_host;
     DemoScreen& m_screen;
-    GIOChannel* m_channel {nullptr};
+    platform::GPtr<GIOChannel> m_channel;
     unsigned m_watch {0};
 };
 

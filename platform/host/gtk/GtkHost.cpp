@@ -140,10 +140,6 @@ GtkHost::~GtkHost()
         g_source_remove(m_placementSource);
     if (m_firstFrameSource)
         g_source_remove(m_firstFrameSource);
-    for (auto& [view, native] : m_nativeWidgets)
-        g_object_unref(native.widget);
-    if (m_application)
-        g_object_unref(m_application);
     if (currentHost == this)
         currentHost = nullptr;
 }
@@ -167,14 +163,14 @@ int GtkHost::run(std::function<void()> launched)
     m_launched = std::move(launched);
     currentHost = this;
     // Not unique: a second instance runs on its own, and no session bus is needed.
-    m_application = gtk_application_new(m_options.applicationId.c_str(), G_APPLICATION_NON_UNIQUE);
-    g_signal_connect(m_application, "activate", G_CALLBACK(Callbacks::activate), this);
+    m_application.reset(gtk_application_new(m_options.applicationId.c_str(), G_APPLICATION_NON_UNIQUE));
+    g_signal_connect(m_application.get(), "activate", G_CALLBACK(Callbacks::activate), this);
     m_previousRedrawHandler = Screen::main().setRedrawHandler([this] { requestFrame(); });
 
     // Our own flags are the program's business; GApplication sees only the program name.
     char programName[] = "orvex";
     char* arguments[] = {programName, nullptr};
-    int status = g_application_run(G_APPLICATION(m_application), 1, arguments);
+    int status = g_application_run(G_APPLICATION(m_application.get()), 1, arguments);
 
     Application::shared().terminate();
     Screen::main().setRedrawHandler(std::move(m_previousRedrawHandler));
@@ -186,7 +182,7 @@ int GtkHost::run(std::function<void()> launched)
 void GtkHost::quit()
 {
     if (m_application)
-        g_application_quit(G_APPLICATION(m_application));
+        g_application_quit(G_APPLICATION(m_application.get()));
 }
 
 void GtkHost::activate()
@@ -209,7 +205,7 @@ void GtkHost::buildWindow()
     int width = int(Screen::size.width) * m_options.scale;
     int height = int(Screen::size.height) * m_options.scale;
 
-    m_window = GTK_WINDOW(gtk_application_window_new(m_application));
+    m_window = GTK_WINDOW(gtk_application_window_new(m_application.get()));
     gtk_window_set_title(m_window, m_options.title.c_str());
     gtk_window_set_resizable(m_window, false);
 
@@ -348,7 +344,7 @@ void GtkHost::updateFrameTicking()
     m_tickCallback = gtk_widget_add_tick_callback(m_belowPlane, Callbacks::tick, this, nullptr);
 }
 
-std::optional<Error> GtkHost::writeScreenshot(const std::string& path) const
+ErrorOr<void> GtkHost::writeScreenshot(const std::string& path) const
 {
     int scale = m_options.scale;
     int width = int(Screen::size.width) * scale;
@@ -374,8 +370,7 @@ void GtkHost::attachNativeWidget(const std::shared_ptr<View>& view, GtkWidget* w
     if (!view || !widget)
         return;
     detachNativeWidget(*view);
-    g_object_ref_sink(widget);
-    m_nativeWidgets[view.get()] = {view, widget};
+    m_nativeWidgets[view.get()] = {view, GPtr<GtkWidget>(GTK_WIDGET(g_object_ref_sink(widget)))};
     if (m_nativeLayer) {
         gtk_widget_set_visible(widget, false);
         gtk_fixed_put(GTK_FIXED(m_nativeLayer), widget, 0, 0);
@@ -388,11 +383,10 @@ void GtkHost::detachNativeWidget(const View& view)
     auto it = m_nativeWidgets.find(&view);
     if (it == m_nativeWidgets.end())
         return;
-    GtkWidget* widget = it->second.widget;
+    GPtr<GtkWidget> widget = std::move(it->second.widget);
     m_nativeWidgets.erase(it);
-    if (gtk_widget_get_parent(widget))
-        gtk_fixed_remove(GTK_FIXED(gtk_widget_get_parent(widget)), widget);
-    g_object_unref(widget);
+    if (GtkWidget* parent = gtk_widget_get_parent(widget.get()))
+        gtk_fixed_remove(GTK_FIXED(parent), widget.get());
     requestFrame();
 }
 
@@ -409,11 +403,10 @@ void GtkHost::applyNativePlacements()
     // Forget widgets whose views are gone.
     for (auto it = m_nativeWidgets.begin(); it != m_nativeWidgets.end();) {
         if (it->second.view.expired()) {
-            GtkWidget* widget = it->second.widget;
+            GPtr<GtkWidget> widget = std::move(it->second.widget);
             it = m_nativeWidgets.erase(it);
-            if (gtk_widget_get_parent(widget))
-                gtk_fixed_remove(GTK_FIXED(gtk_widget_get_parent(widget)), widget);
-            g_object_unref(widget);
+            if (GtkWidget* parent = gtk_widget_get_parent(widget.get()))
+                gtk_fixed_remove(GTK_FIXED(parent), widget.get());
         } else {
             ++it;
         }
@@ -424,15 +417,15 @@ void GtkHost::applyNativePlacements()
         auto placement = std::find_if(m_placements.begin(), m_placements.end(),
                                       [view = view](auto& p) { return static_cast<const View*>(p.view) == view; });
         if (placement == m_placements.end()) {
-            gtk_widget_set_visible(native.widget, false);
+            gtk_widget_set_visible(native.widget.get(), false);
             continue;
         }
         int scale = m_options.scale;
         Rect rect = placement->screenRect.integral();
-        gtk_fixed_move(GTK_FIXED(m_nativeLayer), native.widget, rect.minX() * scale, rect.minY() * scale);
-        gtk_widget_set_size_request(native.widget, int(rect.width()) * scale, int(rect.height()) * scale);
-        gtk_widget_set_opacity(native.widget, placement->alpha);
-        gtk_widget_set_visible(native.widget, true);
+        gtk_fixed_move(GTK_FIXED(m_nativeLayer), native.widget.get(), rect.minX() * scale, rect.minY() * scale);
+        gtk_widget_set_size_request(native.widget.get(), int(rect.width()) * scale, int(rect.height()) * scale);
+        gtk_widget_set_opacity(native.widget.get(), placement->alpha);
+        gtk_widget_set_visible(native.widget.get(), true);
         anyShown = true;
     }
     if (gtk_widget_get_visible(m_abovePlane) != anyShown) {

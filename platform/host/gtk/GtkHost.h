@@ -1,6 +1,7 @@
 #pragma once
 
-#include "platform/base/Error.h"
+#include "platform/base/ErrorOr.h"
+#include "platform/base/GLibPtr.h"
 #include "platform/graphics/Geometry.h"
 #include "platform/ui/NativeViewHost.h"
 #include "platform/ui/TouchInput.h"
@@ -69,7 +70,7 @@ public:
     std::optional<Point> surfacePoint(Point screenPoint) const;
 
     // Renders the screen as shown now, at the host's scale, and writes it as a PNG file.
-    std::optional<Error> writeScreenshot(const std::string& path) const;
+    ErrorOr<void> writeScreenshot(const std::string& path) const;
 
     // Shows `widget` at the native view's place while the view is on screen (the host keeps a
     // reference); detaching removes it.
@@ -82,7 +83,7 @@ private:
     friend struct Callbacks;
     struct NativeWidget {
         std::weak_ptr<View> view;
-        GtkWidget* widget {nullptr};
+        GPtr<GtkWidget> widget;
     };
 
     void activate();
@@ -100,7 +101,7 @@ private:
     void deliverPressIfReady();
 
     Options m_options;
-    GtkApplication* m_application {nullptr};
+    GPtr<GtkApplication> m_application;
     GtkWindow* m_window {nullptr};
     GtkWidget* m_overlay {nullptr};
     GtkWidget* m_belowPlane {nullptr};

@@ -41,7 +41,7 @@ std::shared_ptr<const Image> SimHost::renderScreen()
     return Image::imageWithSurface(m_surface.get(), int(Screen::size.width), int(Screen::size.height));
 }
 
-std::optional<Error> SimHost::writePNG(const std::string& path)
+ErrorOr<void> SimHost::writePNG(const std::string& path)
 {
     auto image = renderScreen();
     if (!image)

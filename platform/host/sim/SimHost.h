@@ -1,6 +1,6 @@
 #pragma once
 
-#include "platform/base/Error.h"
+#include "platform/base/ErrorOr.h"
 #include "platform/graphics/GraphicsHandles.h"
 #include "platform/graphics/Geometry.h"
 #include "platform/ui/TouchInput.h"
@@ -35,7 +35,7 @@ public:
     // Renders the screen as it is now and returns a picture of it.
     std::shared_ptr<const Image> renderScreen();
     // Renders the screen and writes it as a PNG file.
-    std::optional<Error> writePNG(const std::string& path);
+    ErrorOr<void> writePNG(const std::string& path);
     int renderedFrameCount() const { return m_frameCount; }
     // Whether something changed since the last render, or something animates (as a real host asks).
     bool needsFrame() const;
