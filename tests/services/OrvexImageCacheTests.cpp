@@ -118,13 +118,13 @@ TEST_F(OrvexImageCacheTest, UnchangedFileIsDecodedOnceAndAChangedOneAgain)
     const auto modified = platform::fileModificationDate(path);
     ASSERT_TRUE(modified);
     bytes->front() = 'X';
-    ASSERT_FALSE(platform::writeFileAtomically(path, *bytes));
+    ASSERT_FALSE(platform::writeFileAtomically(path, *bytes).isError());
     platform::setFileModificationDate(path, *modified);
     EXPECT_FALSE(cache->fetchImageNamed("icon"));
 
     cache->storeImage(*solidImage(8, 8), "icon");
     ASSERT_TRUE(cache->fetchImageNamed("icon"));
-    ASSERT_FALSE(platform::removeFile(path));
+    ASSERT_FALSE(platform::removeFile(path).isError());
     EXPECT_FALSE(cache->fetchImageNamed("icon"));
 }
 
