@@ -152,7 +152,7 @@ void LipmeterDemo::runStep(std::size_t index)
         m_host.quit();
         return;
     }
-    m_steps[index]([this, index] { platform::RunLoop::main().post([this, index] { runStep(index + 1); }); });
+    m_steps[index]([this, index] { after(0, [this, index] { runStep(index + 1); }); });
 }
 
 void LipmeterDemo::waitFor(std::function<bool()> condition, double timeout, const std::string& what, Next then)
@@ -170,7 +170,8 @@ void LipmeterDemo::waitFor(std::function<bool()> condition, double timeout, cons
 
 void LipmeterDemo::after(double seconds, Next then)
 {
-    platform::RunLoop::main().performAfterDelay(seconds, std::move(then));
+    // One thing waits at a time, and it cannot outlive the demo.
+    m_nextAction = platform::RunLoop::main().performAfterDelay(seconds, std::move(then));
 }
 
 void LipmeterDemo::screenshot(const std::string& name, const std::string& what)

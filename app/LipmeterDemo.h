@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/base/RunLoop.h"
+
 #include <functional>
 #include <memory>
 #include <string>
@@ -44,6 +46,7 @@ private:
     std::string m_outputDirectory;
     std::vector<Step> m_steps;
     std::unique_ptr<platform::TouchInput> m_input;
+    platform::TimerHandle m_nextAction;
     bool m_failed {false};
     int m_shotNumber {0};
 };

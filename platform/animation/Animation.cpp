@@ -166,7 +166,7 @@ void Animation::started()
     if (m_startNotified || !m_layer)
         return;
     m_startNotified = true;
-    m_startTimer.reset();
+    m_startTimer.invalidate();
     if (auto delegate = m_delegate.lock())
         delegate->animationDidStart(*this);
 }
@@ -175,7 +175,7 @@ void Animation::ended()
 {
     // Removal from the layer may drop the last other reference.
     auto self = shared_from_this();
-    m_endTimer.reset();
+    m_endTimer.invalidate();
     if (!m_layer || m_stopped)
         return;
     started();
@@ -202,12 +202,8 @@ void Animation::removeFromLayerOnCompletion()
 
 void Animation::cancelTimers()
 {
-    if (m_startTimer)
-        m_startTimer->invalidate();
-    m_startTimer.reset();
-    if (m_endTimer)
-        m_endTimer->invalidate();
-    m_endTimer.reset();
+    m_startTimer.invalidate();
+    m_endTimer.invalidate();
 }
 
 void Animation::notifyStop(bool finished)

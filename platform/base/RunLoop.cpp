@@ -67,6 +67,23 @@ void Timer::fire()
         invalidate();
 }
 
+// MARK: TimerHandle
+
+TimerHandle& TimerHandle::operator=(TimerHandle&& other) noexcept
+{
+    if (this != &other) {
+        invalidate();
+        m_timer = std::move(other.m_timer);
+    }
+    return *this;
+}
+
+void TimerHandle::invalidate()
+{
+    if (auto timer = std::exchange(m_timer, nullptr))
+        timer->invalidate();
+}
+
 // MARK: RunLoopHandle
 
 bool RunLoopHandle::post(std::function<void()> task) const
@@ -113,8 +130,7 @@ std::shared_ptr<RunLoop> RunLoop::setMain(std::shared_ptr<RunLoop> loop)
     return std::exchange(mainLoopSlot(), std::move(loop));
 }
 
-std::shared_ptr<Timer> RunLoop::scheduleTimer(double interval, bool repeats, Timer::Action action,
-                                              std::any userInfo)
+TimerHandle RunLoop::scheduleTimer(double interval, bool repeats, Timer::Action action, std::any userInfo)
 {
     if (!(interval >= 0) || !std::isfinite(interval))
         interval = 0;
@@ -124,13 +140,12 @@ std::shared_ptr<Timer> RunLoop::scheduleTimer(double interval, bool repeats, Tim
     std::shared_ptr<Timer> timer(new Timer(*this, interval, repeats, std::move(action), std::move(userInfo)));
     timer->m_fireTime = monotonicNow() + interval;
     addTimer(timer);
-    return timer;
+    return TimerHandle(std::move(timer));
 }
 
-PerformHandle RunLoop::performAfterDelay(double delay, std::function<void()> task)
+TimerHandle RunLoop::performAfterDelay(double delay, std::function<void()> task)
 {
-    auto timer = scheduleTimer(delay, false, [task = std::move(task)](Timer&) { task(); });
-    return PerformHandle(timer);
+    return scheduleTimer(delay, false, [task = std::move(task)](Timer&) { task(); });
 }
 
 void RunLoop::fireTimer(Timer& timer)

@@ -148,7 +148,7 @@ struct GeoClueLocationSource::State : std::enable_shared_from_this<State> {
     std::uint64_t probeNumber { 0 };
     GObjectPtr<GDBusConnection> probeBus;
     GObjectPtr<GCancellable> probeCancellable;
-    PerformHandle probeDeadline;
+    TimerHandle probeDeadline;
 
     std::uint64_t sessionNumber { 0 };
     GObjectPtr<GCancellable> sessionCancellable; // set while a session runs
@@ -161,7 +161,7 @@ struct GeoClueLocationSource::State : std::enable_shared_from_this<State> {
 GeoClueLocationSource::State::~State()
 {
 #if ORVEX_HAVE_GEOCLUE
-    probeDeadline.cancel();
+    probeDeadline.invalidate();
     if (probeCancellable)
         g_cancellable_cancel(probeCancellable.get());
     if (probeBus)
@@ -268,7 +268,7 @@ void GeoClueLocationSource::State::askWhetherGeoClueRuns(std::uint64_t probe)
 
 void GeoClueLocationSource::State::finishProbe(bool on)
 {
-    probeDeadline.cancel();
+    probeDeadline.invalidate();
     probeCancellable.reset();
     auto connection = std::move(probeBus);
     if (!on) {

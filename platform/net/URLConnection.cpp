@@ -67,7 +67,7 @@ private:
     void fire(RunLoop& loop);
 
     std::set<URLConnection::State*> m_states;
-    std::shared_ptr<Timer> m_timer;
+    TimerHandle m_timer;
     RunLoop* m_timerLoop { nullptr };
     double m_timerDue { 0 };
 };
@@ -171,19 +171,18 @@ void TimeoutWatchdog::scheduleFor(RunLoop& loop, double due)
     // A timer of a loop that has gone is no longer valid, so it is never used again.
     if (m_timer && m_timer->isValid() && m_timerLoop == &loop && m_timerDue <= due)
         return;
-    if (m_timer)
-        m_timer->invalidate();
     m_timerLoop = &loop;
     m_timerDue = due;
-    m_timer = loop.scheduleTimer(std::max(0.0, due - loop.monotonicNow()), false, [this, &loop](Timer& fired) {
-        if (m_timer.get() == &fired)
-            fire(loop);
+    m_timer = loop.scheduleTimer(std::max(0.0, due - loop.monotonicNow()), false, [&loop](Timer& fired) {
+        auto& watchdog = shared();
+        if (watchdog.m_timer.get() == &fired)
+            watchdog.fire(loop);
     });
 }
 
 void TimeoutWatchdog::fire(RunLoop& loop)
 {
-    m_timer.reset();
+    m_timer.invalidate();
     const double now = loop.monotonicNow();
     std::vector<std::shared_ptr<URLConnection::State>> expired;
     std::optional<double> next;
