@@ -156,10 +156,13 @@ void OrvexController::flipToNewAdView(const std::shared_ptr<platform::View>& new
     ViewAnimation::setAnimationDuration(kNewAdFlipDuration);
     ViewAnimation::setAnimationTransition(platform::ViewAnimationTransition::FlipFromRight, *m_view, true);
     ViewAnimation::setAnimationDelegate(weak_from_this());
-    ViewAnimation::setAnimationDidStopHandler([this](const std::string& animationID, bool finished,
-                                                     const std::any& context) {
+    ViewAnimation::setAnimationDidStopHandler([weakThis = weak_from_this()](const std::string& animationID,
+                                                                          bool finished, const std::any& context) {
+        auto protectedThis = weakThis.lock();
+        if (!protectedThis)
+            return;
         const auto* view = std::any_cast<std::shared_ptr<platform::View>>(&context);
-        newAdAnimationDidStopWithAnimationID(animationID, finished, view ? *view : nullptr);
+        protectedThis->newAdAnimationDidStopWithAnimationID(animationID, finished, view ? *view : nullptr);
     });
     m_view->addSubview(newView);
     if (outgoing)
