@@ -279,7 +279,7 @@ bool OrvexAd::loadPictureFromDownload(const std::shared_ptr<OrvexURLDownload>& d
 void OrvexAd::downloadDidSucceed(OrvexURLDownload& download)
 {
     // Reports to the controller may drop its last reference to this ad.
-    auto self = shared_from_this();
+    auto protectedThis = shared_from_this();
     switch (m_state) {
     case OrvexAdStateLoadingBrowserIcons: {
         auto held = takeActiveDownload(download);
@@ -359,7 +359,7 @@ void OrvexAd::downloadDidFail(OrvexURLDownload& download)
         return;
     }
 
-    auto self = shared_from_this();
+    auto protectedThis = shared_from_this();
     switch (m_state) {
     case OrvexAdStateLoadingBrowserIcons:
     case OrvexAdStateWaitingForAnswer:
@@ -408,7 +408,7 @@ void OrvexAd::didFinishParsingAdData(std::optional<json::Value> dictionary)
 {
     if (m_state != OrvexAdStateWaitingForAnswer)
         return;
-    auto self = shared_from_this();
+    auto protectedThis = shared_from_this();
     const json::Value answer = dictionary && dictionary->isDictionary() ? std::move(*dictionary) : json::Value();
     auto text = [&answer](std::string_view key) { return textForKey(answer, key).value_or(std::string()); };
 
@@ -467,7 +467,7 @@ void OrvexAd::didFinishParsingAdData(std::optional<json::Value> dictionary)
 
 void OrvexAd::requestDidSucceed()
 {
-    auto self = shared_from_this();
+    auto protectedThis = shared_from_this();
     m_state = OrvexAdStateReady;
     if (m_adDelegate)
         m_adDelegate->adDidLoad(*this);
@@ -475,7 +475,7 @@ void OrvexAd::requestDidSucceed()
 
 void OrvexAd::requestDidFail()
 {
-    auto self = shared_from_this();
+    auto protectedThis = shared_from_this();
     auto downloads = std::exchange(m_activeDownloads, {});
     for (const auto& download : downloads)
         download->cancel();
@@ -530,7 +530,7 @@ void OrvexAd::endPixel(OrvexURLDownload& download)
     }
     // Let go of the hold at the end of the turn: it may be the last reference to this ad.
     if (m_pixelDownloads.empty() && m_pixelSelfHold)
-        platform::RunLoop::main().post([hold = std::move(m_pixelSelfHold)] {});
+        platform::RunLoop::main().keepAliveUntilEndOfTurn(std::move(m_pixelSelfHold));
 }
 
 // MARK: Click
@@ -569,7 +569,7 @@ void OrvexAd::performClickWithData(const platform::Data& data)
 
 void OrvexAd::clickDidSucceedWithResponse(const json::Value* response)
 {
-    auto self = shared_from_this();
+    auto protectedThis = shared_from_this();
     m_state = OrvexAdStateReady;
     if (m_adDelegate)
         m_adDelegate->clickDidSucceed(*this, response);
@@ -577,7 +577,7 @@ void OrvexAd::clickDidSucceedWithResponse(const json::Value* response)
 
 void OrvexAd::clickDidFail()
 {
-    auto self = shared_from_this();
+    auto protectedThis = shared_from_this();
     m_state = OrvexAdStateReady;
     if (m_adDelegate)
         m_adDelegate->clickDidFail(*this);

@@ -107,15 +107,15 @@ void OrvexController::adDidLoad(OrvexAd& ad)
 {
     if (&ad == m_currentlyDisplayedAd.get()) {
         // The host may drop the banner, and with it this controller, inside its callback.
-        auto keepAlive = shared_from_this();
-        std::shared_ptr<platform::View> bannerAlive = m_view ? m_view->weak_from_this().lock() : nullptr;
-        auto adAlive = m_currentlyDisplayedAd;
+        auto protectedThis = shared_from_this();
+        std::shared_ptr<platform::View> protectedBanner = m_view ? m_view->weak_from_this().lock() : nullptr;
+        auto protectedAd = m_currentlyDisplayedAd;
         if (m_delegate && m_view)
             m_delegate->didReceiveAd(*m_view);
         // Only now, so that the content view takes the size the host has just given the banner.
-        if (!m_view || m_currentlyDisplayedAd != adAlive)
+        if (!m_view || m_currentlyDisplayedAd != protectedAd)
             return;
-        auto content = createSingleAdViewWithAd(adAlive);
+        auto content = createSingleAdViewWithAd(protectedAd);
         content->setTag(kLiveAdViewTag);
         m_view->addSubview(std::move(content));
         return;
@@ -183,12 +183,12 @@ void OrvexController::newAdAnimationDidStopWithAnimationID(std::string_view, boo
 void OrvexController::adDidFailToLoad(OrvexAd& ad)
 {
     if (&ad == m_currentlyDisplayedAd.get()) {
-        auto keepAlive = shared_from_this();
-        std::shared_ptr<platform::View> bannerAlive = m_view ? m_view->weak_from_this().lock() : nullptr;
-        auto adAlive = m_currentlyDisplayedAd;
+        auto protectedThis = shared_from_this();
+        std::shared_ptr<platform::View> protectedBanner = m_view ? m_view->weak_from_this().lock() : nullptr;
+        auto protectedAd = m_currentlyDisplayedAd;
         if (m_delegate && m_view)
             m_delegate->didFailToReceiveAd(*m_view);
-        if (m_currentlyDisplayedAd == adAlive)
+        if (m_currentlyDisplayedAd == protectedAd)
             releaseAd(m_currentlyDisplayedAd);
         return;
     }
@@ -246,7 +246,7 @@ void OrvexController::clickDidFail(OrvexAd& ad)
 
 void OrvexController::clickDidSucceed(OrvexAd& ad, const json::Value* response)
 {
-    auto keepAlive = shared_from_this();
+    auto protectedThis = shared_from_this();
     restoreAdAfterClickAnimationIfPossibleForAd(ad);
 
     const std::string redirect = textForKey(response, "redirect_url");

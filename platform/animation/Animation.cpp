@@ -126,24 +126,24 @@ void Animation::didAttach(Layer& layer, double time)
     // The notifications run on the run loop, so that they work in virtual time and never inside
     // the caller's addAnimation.
     auto& loop = RunLoop::main();
-    std::weak_ptr<Animation> weak = weak_from_this();
+    std::weak_ptr<Animation> weakThis = weak_from_this();
     if (m_startTime > time) {
-        m_startTimer = loop.scheduleTimer(m_startTime - time, false, [weak](Timer&) {
-            if (auto self = weak.lock())
-                self->started();
+        m_startTimer = loop.scheduleTimer(m_startTime - time, false, [weakThis](Timer&) {
+            if (auto protectedThis = weakThis.lock())
+                protectedThis->started();
         });
     } else {
-        loop.post([weak] {
-            if (auto self = weak.lock())
-                self->started();
+        loop.post([weakThis] {
+            if (auto protectedThis = weakThis.lock())
+                protectedThis->started();
         });
     }
     if (m_speed > 0) {
         double end = m_startTime + activeDuration() / m_speed;
         if (std::isfinite(end)) {
-            m_endTimer = loop.scheduleTimer(std::max(0.0, end - time), false, [weak](Timer&) {
-                if (auto self = weak.lock())
-                    self->ended();
+            m_endTimer = loop.scheduleTimer(std::max(0.0, end - time), false, [weakThis](Timer&) {
+                if (auto protectedThis = weakThis.lock())
+                    protectedThis->ended();
             });
         }
     }
@@ -158,7 +158,7 @@ void Animation::didDetach(Layer& layer)
     if (m_stopped)
         return;
     m_stopped = true;
-    RunLoop::main().post([self = shared_from_this()] { self->notifyStop(false); });
+    RunLoop::main().post([protectedThis = shared_from_this()] { protectedThis->notifyStop(false); });
 }
 
 void Animation::started()
@@ -174,7 +174,7 @@ void Animation::started()
 void Animation::ended()
 {
     // Removal from the layer may drop the last other reference.
-    auto self = shared_from_this();
+    auto protectedThis = shared_from_this();
     m_endTimer.invalidate();
     if (!m_layer || m_stopped)
         return;

@@ -45,21 +45,21 @@ void Timer::invalidate()
     if (!m_valid)
         return;
     m_valid = false;
-    // Keep ourselves alive while the loop lets go of its reference.
-    auto self = shared_from_this();
+    // The loop may hold the last reference to us.
+    auto protectedThis = shared_from_this();
     m_loop->removeTimer(*this);
     // The action may hold the only reference to objects that own this timer; release it later.
     auto action = std::move(m_action);
     m_action = nullptr;
     if (action)
-        m_loop->post([dropped = std::move(action)] {});
+        m_loop->keepAliveUntilEndOfTurn(std::move(action));
 }
 
 void Timer::fire()
 {
     if (!m_valid)
         return;
-    auto self = shared_from_this();
+    auto protectedThis = shared_from_this();
     auto action = m_action;
     if (action)
         action(*this);
@@ -269,9 +269,9 @@ void RealRunLoop::removeTimer(Timer& timer)
     }
     auto it = m_state->timers.find(&timer);
     if (it != m_state->timers.end()) {
-        auto keep = std::move(it->second);
+        auto timer = std::move(it->second);
         m_state->timers.erase(it);
-        post([keep = std::move(keep)] {});
+        keepAliveUntilEndOfTurn(std::move(timer));
     }
 }
 
@@ -330,9 +330,9 @@ void SimulatedRunLoop::removeTimer(Timer& timer)
 {
     auto it = m_state->queue.find({timer.m_fireTime, timer.m_sequence});
     if (it != m_state->queue.end()) {
-        auto keep = std::move(it->second);
+        auto timer = std::move(it->second);
         m_state->queue.erase(it);
-        post([keep = std::move(keep)] {});
+        keepAliveUntilEndOfTurn(std::move(timer));
     }
 }
 

@@ -125,6 +125,14 @@ public:
     // any thread while the loop lives; a worker that may outlive it posts through handle().
     virtual void post(std::function<void()> task) = 0;
 
+    // Keeps `object` (a strong reference) until the end of the current turn, for an object whose
+    // last owner may let go of it while its own code is still running further up the stack.
+    template<typename Object>
+    void keepAliveUntilEndOfTurn(Object object)
+    {
+        post([protectedObject = std::move(object)] {});
+    }
+
     // For posting from other threads: unlike a reference to the loop, the handle stays safe to use
     // after the loop is replaced or destroyed.
     RunLoopHandle handle() const { return RunLoopHandle(m_handleLink); }

@@ -213,7 +213,7 @@ void URLConnection::State::restarted(SoupMessage* message, gpointer data)
     auto from = state->currentURL;
     state->currentURL = uriString(soup_message_get_uri(message));
     if (state->delegate && state->owner) {
-        auto keep = state->shared_from_this();
+        auto protectedState = state->shared_from_this();
         state->delegate->willRedirect(*state->owner, from, state->currentURL);
     }
 }
