@@ -7,6 +7,7 @@
 #include <map>
 #include <mutex>
 #include <utility>
+#include <vector>
 
 namespace platform {
 
@@ -181,11 +182,17 @@ RealRunLoop::~RealRunLoop()
         if (m_state->tasksSource)
             g_source_remove(m_state->tasksSource);
     }
+    std::vector<Timer::Action> actions;
     for (auto& [raw, timer] : m_state->timers) {
         if (timer->m_sourceId)
             g_source_remove(timer->m_sourceId);
         timer->m_valid = false;
+        actions.push_back(std::exchange(timer->m_action, nullptr));
     }
+    m_state->timers.clear();
+    // A handle may still hold its timer: let go of what the action captured, as for any invalidated
+    // timer. All timers are invalid first, so that whatever these captures do touches none of them.
+    actions.clear();
     g_main_loop_unref(m_state->loop);
 }
 
@@ -297,8 +304,14 @@ SimulatedRunLoop::SimulatedRunLoop(double startWallTime)
 SimulatedRunLoop::~SimulatedRunLoop()
 {
     disconnectHandles();
-    for (auto& [key, timer] : m_state->queue)
+    std::vector<Timer::Action> actions;
+    for (auto& [key, timer] : m_state->queue) {
         timer->m_valid = false;
+        actions.push_back(std::exchange(timer->m_action, nullptr));
+    }
+    m_state->queue.clear();
+    // As in the real loop: a handle may outlive the loop, its action's captures do not.
+    actions.clear();
 }
 
 double SimulatedRunLoop::now() const { return m_state->monotonic + m_state->wallOffset; }

@@ -128,6 +128,19 @@ TEST(RunLoop, TimerWhoseHandleGoesNeverFiresAndLetsGoOfItsAction)
     EXPECT_EQ(loop->scheduledTimerCount(), 0u);
 }
 
+TEST(RunLoop, HandleThatOutlivesItsLoopHoldsNothingOfTheAction)
+{
+    auto captured = std::make_shared<int>(0);
+    std::weak_ptr<int> watch = captured;
+    TimerHandle handle;
+    {
+        ScopedSimulatedRunLoop loop;
+        handle = RunLoop::main().scheduleTimer(1.0, false, [captured = std::move(captured)](Timer&) {});
+    }
+    EXPECT_FALSE(handle.isValid());
+    EXPECT_TRUE(watch.expired());
+}
+
 TEST(RunLoop, DetachedAndMovedHandlesKeepTheirTasks)
 {
     ScopedSimulatedRunLoop loop;
