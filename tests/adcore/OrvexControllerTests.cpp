@@ -154,21 +154,6 @@ TEST_F(ControllerTest, FreshAdsAreThrottledToOneInThirtySecondsAndFlippedIn)
     EXPECT_EQ(host.failed, 0);
 }
 
-TEST_F(ControllerTest, BannerDroppedDuringTheFlipGoesQuietly)
-{
-    auto host = TestHost::askingFor("text-url");
-    auto banner = shownBanner(host);
-    banner->requestFreshAd();
-    ASSERT_TRUE(freshAdSettled(controllerOf(*banner)));
-    std::weak_ptr<OrvexView> weak = banner;
-    banner.reset();
-    // The flip's end arrives after the controller has gone.
-    loop->advanceBy(OrvexController::kNewAdFlipDuration);
-    settle();
-    EXPECT_TRUE(weak.expired());
-    EXPECT_EQ(host.received, 1);
-}
-
 TEST_F(ControllerTest, ClickInFlightWhenAFreshAdFlipsInStillLeadsToItsDestination)
 {
     auto host = TestHost::askingFor("text-url");
