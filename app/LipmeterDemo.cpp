@@ -51,10 +51,8 @@ LipmeterDemo::LipmeterDemo(platform::GtkHost& host, std::shared_ptr<LipmeterAppD
     buildSteps();
 }
 
-LipmeterDemo::~LipmeterDemo()
-{
-    m_pendingStep.cancel();
-}
+// The pending step's handle cancels it when the demo goes.
+LipmeterDemo::~LipmeterDemo() = default;
 
 void LipmeterDemo::start()
 {

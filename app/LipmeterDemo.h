@@ -52,9 +52,10 @@ private:
     std::string m_outputDirectory;
     std::vector<Step> m_steps;
     // The next step or poll; the steps' actions hold `this`, so it goes with the demo.
-    platform::PerformHandle m_pendingStep;
+    platform::TimerHandle m_pendingStep;
     std::shared_ptr<platform::View> m_contentBeforeRefresh;
     std::unique_ptr<platform::TouchInput> m_input;
+    platform::TimerHandle m_nextAction;
     bool m_failed {false};
     int m_shotNumber {0};
 };

@@ -49,11 +49,7 @@ LipmeterViewController::LipmeterViewController()
 {
 }
 
-LipmeterViewController::~LipmeterViewController()
-{
-    if (auto timer = m_autoslider.lock())
-        timer->invalidate();
-}
+LipmeterViewController::~LipmeterViewController() = default;
 
 void LipmeterViewController::awakeFromNib()
 {
@@ -75,12 +71,13 @@ void LipmeterViewController::touchesEnded(const platform::TouchSet& touches, con
         return;
     m_kiss->setHidden(true);
     m_ttt->startAnimating();
-    // Not kept: each test has its own timer, and a second test within five seconds runs beside it.
-    std::weak_ptr<LipmeterViewController> weakSelf = weak_from_this();
-    platform::RunLoop::main().scheduleTimer(kVerdictDelay, false, [weakSelf](platform::Timer& timer) {
-        if (auto self = weakSelf.lock())
-            self->setzte(timer);
-    });
+    // Each test has its own timer: a second test within five seconds runs beside the first.
+    std::erase_if(m_verdictTimers, [](const platform::TimerHandle& timer) { return !timer.isValid(); });
+    m_verdictTimers.push_back(platform::RunLoop::main().scheduleTimer(
+        kVerdictDelay, false, [weakThis = weak_from_this()](platform::Timer& timer) {
+            if (auto protectedThis = weakThis.lock())
+                protectedThis->setzte(timer);
+        }));
 }
 
 void LipmeterViewController::setzte(platform::Timer&)
@@ -103,12 +100,9 @@ void LipmeterViewController::didReceiveAd(orvex::OrvexView&)
     m_orvexAd->setFrame(kBannerFrame);
     view()->addSubview(m_orvexAd);
 
-    if (auto previous = m_autoslider.lock())
-        previous->invalidate();
-    std::weak_ptr<LipmeterViewController> weakSelf = weak_from_this();
-    m_autoslider = platform::RunLoop::main().scheduleTimer(kRefreshInterval, true, [weakSelf](platform::Timer& timer) {
-        if (auto self = weakSelf.lock())
-            self->refreshAd(timer);
+    m_autoslider = platform::RunLoop::main().scheduleTimer(kRefreshInterval, true, [weakThis = weak_from_this()](platform::Timer& timer) {
+        if (auto protectedThis = weakThis.lock())
+            protectedThis->refreshAd(timer);
     });
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "ads/core/OrvexDelegate.h"
+#include "platform/base/RunLoop.h"
 #include "platform/graphics/Geometry.h"
 #include "platform/ui/ViewController.h"
 
@@ -9,6 +10,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace platform {
 class ActivityIndicatorView;
@@ -53,7 +55,7 @@ public:
     void setKiss(std::shared_ptr<platform::ImageView> imageView) { m_kiss = std::move(imageView); }
 
     const std::shared_ptr<orvex::OrvexView>& orvexAd() const { return m_orvexAd; }
-    std::shared_ptr<platform::Timer> autoslider() const { return m_autoslider.lock(); }
+    platform::Timer* autoslider() const { return m_autoslider.get(); }
 
     void setRandomSource(RandomSource source) { m_random = std::move(source); }
 
@@ -81,8 +83,8 @@ private:
     std::shared_ptr<platform::ActivityIndicatorView> m_ttt;
     std::shared_ptr<platform::ImageView> m_kiss;
     std::shared_ptr<orvex::OrvexView> m_orvexAd;
-    // Not owned: the run loop keeps scheduled timers alive.
-    std::weak_ptr<platform::Timer> m_autoslider;
+    platform::TimerHandle m_autoslider;
+    std::vector<platform::TimerHandle> m_verdictTimers;
     RandomSource m_random;
 };
 

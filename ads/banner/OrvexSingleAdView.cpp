@@ -11,29 +11,18 @@
 
 namespace orvex {
 
-namespace {
-
-void cancelTimer(std::shared_ptr<platform::Timer>& timer)
-{
-    if (timer) {
-        timer->invalidate();
-        timer.reset();
-    }
-}
-
-} // namespace
-
 OrvexSingleAdView::OrvexSingleAdView(const platform::Rect& frame)
     : View(frame)
 {
     setOpaque(true);
 }
 
-OrvexSingleAdView::~OrvexSingleAdView()
+OrvexSingleAdView::~OrvexSingleAdView() = default;
+
+std::weak_ptr<OrvexSingleAdView> OrvexSingleAdView::weakSingleAdView()
 {
-    // The timers' actions point at this view.
-    cancelTimer(m_removeSpinnerTimer);
-    cancelTimer(m_addSpinnerTimer);
+    // Empty for a view that nobody owns through a shared_ptr: its timers then do nothing.
+    return std::static_pointer_cast<OrvexSingleAdView>(weak_from_this().lock());
 }
 
 void OrvexSingleAdView::setAd(std::shared_ptr<OrvexAd> ad)
@@ -76,9 +65,13 @@ void OrvexSingleAdView::animationDidStop(platform::Animation&, bool)
     platform::Point centre;
     if (auto animationView = clickAnimationView())
         centre = animationView->frame().center();
-    cancelTimer(m_addSpinnerTimer);
     m_addSpinnerTimer = platform::RunLoop::main().scheduleTimer(
-        kAddSpinnerDelay, false, [this](platform::Timer& timer) { addSpinner(timer); }, centre);
+        kAddSpinnerDelay, false,
+        [weakThis = weakSingleAdView()](platform::Timer& timer) {
+            if (auto protectedThis = weakThis.lock())
+                protectedThis->addSpinner(timer);
+        },
+        centre);
 }
 
 void OrvexSingleAdView::addSpinner(platform::Timer& timer)
@@ -100,7 +93,7 @@ void OrvexSingleAdView::addSpinner(platform::Timer& timer)
     if (m_removeSpinnerRequested)
         scheduleRestore();
     if (&timer == m_addSpinnerTimer.get())
-        cancelTimer(m_addSpinnerTimer);
+        m_addSpinnerTimer.invalidate();
 }
 
 void OrvexSingleAdView::restoreAdAfterClickAnimation()
@@ -114,9 +107,11 @@ void OrvexSingleAdView::restoreAdAfterClickAnimation()
 
 void OrvexSingleAdView::scheduleRestore()
 {
-    cancelTimer(m_removeSpinnerTimer);
     m_removeSpinnerTimer = platform::RunLoop::main().scheduleTimer(
-        kRestoreDelay, false, [this](platform::Timer& timer) { stopAnimationAndRestore(timer); });
+        kRestoreDelay, false, [weakThis = weakSingleAdView()](platform::Timer& timer) {
+            if (auto protectedThis = weakThis.lock())
+                protectedThis->stopAnimationAndRestore(timer);
+        });
 }
 
 void OrvexSingleAdView::stopAnimationAndRestore(platform::Timer& timer)
@@ -125,7 +120,7 @@ void OrvexSingleAdView::stopAnimationAndRestore(platform::Timer& timer)
         spinner->removeFromSuperview();
     m_spinner.reset();
     if (&timer == m_removeSpinnerTimer.get())
-        cancelTimer(m_removeSpinnerTimer);
+        m_removeSpinnerTimer.invalidate();
     if (auto animationView = clickAnimationView())
         animationView->layer().removeAnimationForKey(kPulseAnimationKey);
     m_removeSpinnerRequested = false;

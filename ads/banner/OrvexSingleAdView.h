@@ -1,6 +1,7 @@
 #pragma once
 
 #include "platform/animation/AnimationDelegate.h"
+#include "platform/base/RunLoop.h"
 #include "platform/graphics/Color.h"
 #include "platform/graphics/Geometry.h"
 #include "platform/ui/View.h"
@@ -92,6 +93,7 @@ public:
     static std::string touchRecord(bool isTouchEnd, platform::Point location, double time);
 
 private:
+    std::weak_ptr<OrvexSingleAdView> weakSingleAdView();
     void scheduleRestore();
 
     std::shared_ptr<OrvexAd> m_ad;
@@ -100,8 +102,8 @@ private:
     std::weak_ptr<platform::ActivityIndicatorView> m_spinner;
     bool m_animatingForClick {false};
     bool m_removeSpinnerRequested {false};
-    std::shared_ptr<platform::Timer> m_removeSpinnerTimer;
-    std::shared_ptr<platform::Timer> m_addSpinnerTimer;
+    platform::TimerHandle m_removeSpinnerTimer;
+    platform::TimerHandle m_addSpinnerTimer;
     std::shared_ptr<platform::View> m_highlightView;
     bool m_touched {false};
 };

@@ -219,7 +219,7 @@ void OrvexAd::downloadDidSucceed(OrvexURLDownload& download)
     if (!handler)
         return;
     // Reports to the controller may drop its last reference to this ad.
-    auto self = shared_from_this();
+    auto protectedThis = shared_from_this();
     auto held = takeActiveDownload(download);
     if (!held)
         return;
@@ -298,7 +298,7 @@ void OrvexAd::downloadDidFail(OrvexURLDownload& download)
         return;
     }
 
-    auto self = shared_from_this();
+    auto protectedThis = shared_from_this();
     // A failed download leaves the ad whatever its state, also where nobody is told (a click that
     // failed after another one had ended the click, for one); else it would stay until the ad goes.
     auto held = takeActiveDownload(download);
@@ -333,7 +333,7 @@ void OrvexAd::didFinishParsingAdData(std::optional<json::Value> dictionary)
 {
     if (m_state != OrvexAdStateWaitingForAnswer)
         return;
-    auto self = shared_from_this();
+    auto protectedThis = shared_from_this();
     const json::Value answer = dictionary && dictionary->isDictionary() ? std::move(*dictionary) : json::Value();
     auto text = [&answer](std::string_view key) { return textForKey(&answer, key).value_or(std::string()); };
 
@@ -392,7 +392,7 @@ void OrvexAd::didFinishParsingAdData(std::optional<json::Value> dictionary)
 
 void OrvexAd::requestDidSucceed()
 {
-    auto self = shared_from_this();
+    auto protectedThis = shared_from_this();
     m_state = OrvexAdStateReady;
     if (m_adDelegate)
         m_adDelegate->adDidLoad(*this);
@@ -400,7 +400,7 @@ void OrvexAd::requestDidSucceed()
 
 void OrvexAd::requestDidFail()
 {
-    auto self = shared_from_this();
+    auto protectedThis = shared_from_this();
     auto downloads = std::exchange(m_activeDownloads, {});
     for (const auto& download : downloads)
         download->cancel();
@@ -455,7 +455,7 @@ void OrvexAd::endPixel(OrvexURLDownload& download)
     }
     // Let go of the hold at the end of the turn: it may be the last reference to this ad.
     if (m_pixelDownloads.empty() && m_pixelSelfHold)
-        platform::RunLoop::main().post([hold = std::move(m_pixelSelfHold)] {});
+        platform::RunLoop::main().keepAliveUntilEndOfTurn(std::move(m_pixelSelfHold));
 }
 
 // MARK: Click
@@ -494,7 +494,7 @@ void OrvexAd::performClickWithData(const platform::Data& data)
 
 void OrvexAd::clickDidSucceedWithResponse(const json::Value* response)
 {
-    auto self = shared_from_this();
+    auto protectedThis = shared_from_this();
     m_state = OrvexAdStateReady;
     if (m_adDelegate)
         m_adDelegate->clickDidSucceed(*this, response);
@@ -502,7 +502,7 @@ void OrvexAd::clickDidSucceedWithResponse(const json::Value* response)
 
 void OrvexAd::clickDidFail()
 {
-    auto self = shared_from_this();
+    auto protectedThis = shared_from_this();
     m_state = OrvexAdStateReady;
     if (m_adDelegate)
         m_adDelegate->clickDidFail(*this);

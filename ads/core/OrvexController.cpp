@@ -103,15 +103,15 @@ void OrvexController::adDidLoad(OrvexAd& ad)
 {
     if (&ad == m_currentlyDisplayedAd.get()) {
         // The host may drop the banner, and with it this controller, inside its callback.
-        auto keepAlive = shared_from_this();
-        std::shared_ptr<platform::View> bannerAlive = m_view ? m_view->weak_from_this().lock() : nullptr;
-        auto adAlive = m_currentlyDisplayedAd;
+        auto protectedThis = shared_from_this();
+        std::shared_ptr<platform::View> protectedBanner = m_view ? m_view->weak_from_this().lock() : nullptr;
+        auto protectedAd = m_currentlyDisplayedAd;
         if (m_delegate && m_view)
             m_delegate->didReceiveAd(*m_view);
         // Only now, so that the content view takes the size the host has just given the banner.
-        if (!m_view || m_currentlyDisplayedAd != adAlive)
+        if (!m_view || m_currentlyDisplayedAd != protectedAd)
             return;
-        auto content = createSingleAdViewWithAd(adAlive);
+        auto content = createSingleAdViewWithAd(protectedAd);
         content->setTag(kLiveAdViewTag);
         m_view->addSubview(std::move(content));
         return;
@@ -152,10 +152,13 @@ void OrvexController::flipToNewAdView(const std::shared_ptr<platform::View>& new
     ViewAnimation::setAnimationDuration(kNewAdFlipDuration);
     ViewAnimation::setAnimationTransition(platform::ViewAnimationTransition::FlipFromRight, *m_view, true);
     ViewAnimation::setAnimationDelegate(weak_from_this());
-    ViewAnimation::setAnimationDidStopHandler([this](const std::string& animationID, bool finished,
-                                                     const std::any& context) {
+    ViewAnimation::setAnimationDidStopHandler([weakThis = weak_from_this()](const std::string& animationID,
+                                                                          bool finished, const std::any& context) {
+        auto protectedThis = weakThis.lock();
+        if (!protectedThis)
+            return;
         const auto* view = std::any_cast<std::shared_ptr<platform::View>>(&context);
-        newAdAnimationDidStopWithAnimationID(animationID, finished, view ? *view : nullptr);
+        protectedThis->newAdAnimationDidStopWithAnimationID(animationID, finished, view ? *view : nullptr);
     });
     m_view->addSubview(newView);
     if (outgoing)
@@ -176,12 +179,12 @@ void OrvexController::newAdAnimationDidStopWithAnimationID(std::string_view, boo
 void OrvexController::adDidFailToLoad(OrvexAd& ad)
 {
     if (&ad == m_currentlyDisplayedAd.get()) {
-        auto keepAlive = shared_from_this();
-        std::shared_ptr<platform::View> bannerAlive = m_view ? m_view->weak_from_this().lock() : nullptr;
-        auto adAlive = m_currentlyDisplayedAd;
+        auto protectedThis = shared_from_this();
+        std::shared_ptr<platform::View> protectedBanner = m_view ? m_view->weak_from_this().lock() : nullptr;
+        auto protectedAd = m_currentlyDisplayedAd;
         if (m_delegate && m_view)
             m_delegate->didFailToReceiveAd(*m_view);
-        if (m_currentlyDisplayedAd == adAlive)
+        if (m_currentlyDisplayedAd == protectedAd)
             releaseAd(m_currentlyDisplayedAd);
         return;
     }
@@ -239,7 +242,7 @@ void OrvexController::clickDidFail(OrvexAd& ad)
 
 void OrvexController::clickDidSucceed(OrvexAd& ad, const json::Value* response)
 {
-    auto keepAlive = shared_from_this();
+    auto protectedThis = shared_from_this();
     restoreAdAfterClickAnimationIfPossibleForAd(ad);
 
     const std::string redirect = OrvexAd::textForKey(response, kRedirectURLKey).value_or(std::string());

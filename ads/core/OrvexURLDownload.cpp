@@ -194,7 +194,7 @@ void OrvexURLDownload::failWithCode(int code)
 void OrvexURLDownload::report(const Selector& selector)
 {
     // Keep ourselves alive until the end of this turn: the delegate may drop us inside the call.
-    platform::RunLoop::main().post([self = shared_from_this()] {});
+    platform::RunLoop::main().keepAliveUntilEndOfTurn(shared_from_this());
     if (m_delegate && selector.target() == m_delegate) {
         // A copy: the operation may set another one on this download.
         const Selector operation = selector;

@@ -126,24 +126,24 @@ void Animation::didAttach(Layer& layer, double time)
     // The notifications run on the run loop, so that they work in virtual time and never inside
     // the caller's addAnimation.
     auto& loop = RunLoop::main();
-    std::weak_ptr<Animation> weak = weak_from_this();
+    std::weak_ptr<Animation> weakThis = weak_from_this();
     if (m_startTime > time) {
-        m_startTimer = loop.scheduleTimer(m_startTime - time, false, [weak](Timer&) {
-            if (auto self = weak.lock())
-                self->started();
+        m_startTimer = loop.scheduleTimer(m_startTime - time, false, [weakThis](Timer&) {
+            if (auto protectedThis = weakThis.lock())
+                protectedThis->started();
         });
     } else {
-        loop.post([weak] {
-            if (auto self = weak.lock())
-                self->started();
+        loop.post([weakThis] {
+            if (auto protectedThis = weakThis.lock())
+                protectedThis->started();
         });
     }
     if (m_speed > 0) {
         double end = m_startTime + activeDuration() / m_speed;
         if (std::isfinite(end)) {
-            m_endTimer = loop.scheduleTimer(std::max(0.0, end - time), false, [weak](Timer&) {
-                if (auto self = weak.lock())
-                    self->ended();
+            m_endTimer = loop.scheduleTimer(std::max(0.0, end - time), false, [weakThis](Timer&) {
+                if (auto protectedThis = weakThis.lock())
+                    protectedThis->ended();
             });
         }
     }
@@ -158,7 +158,7 @@ void Animation::didDetach(Layer& layer)
     if (m_stopped)
         return;
     m_stopped = true;
-    RunLoop::main().post([self = shared_from_this()] { self->notifyStop(false); });
+    RunLoop::main().post([protectedThis = shared_from_this()] { protectedThis->notifyStop(false); });
 }
 
 void Animation::started()
@@ -166,7 +166,7 @@ void Animation::started()
     if (m_startNotified || !m_layer)
         return;
     m_startNotified = true;
-    m_startTimer.reset();
+    m_startTimer.invalidate();
     if (auto delegate = m_delegate.lock())
         delegate->animationDidStart(*this);
 }
@@ -174,8 +174,8 @@ void Animation::started()
 void Animation::ended()
 {
     // Removal from the layer may drop the last other reference.
-    auto self = shared_from_this();
-    m_endTimer.reset();
+    auto protectedThis = shared_from_this();
+    m_endTimer.invalidate();
     if (!m_layer || m_stopped)
         return;
     started();
@@ -202,12 +202,8 @@ void Animation::removeFromLayerOnCompletion()
 
 void Animation::cancelTimers()
 {
-    if (m_startTimer)
-        m_startTimer->invalidate();
-    m_startTimer.reset();
-    if (m_endTimer)
-        m_endTimer->invalidate();
-    m_endTimer.reset();
+    m_startTimer.invalidate();
+    m_endTimer.invalidate();
 }
 
 void Animation::notifyStop(bool finished)

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "platform/animation/TimingFunction.h"
+#include "platform/base/RunLoop.h"
 #include "platform/ui/LayerAnimation.h"
 
 #include <functional>
@@ -128,8 +129,8 @@ private:
 
     Layer* m_layer { nullptr };
     double m_startTime { 0 };
-    std::shared_ptr<Timer> m_startTimer;
-    std::shared_ptr<Timer> m_endTimer;
+    TimerHandle m_startTimer;
+    TimerHandle m_endTimer;
     bool m_startNotified { false };
     bool m_stopped { false };
     bool m_finished { false };

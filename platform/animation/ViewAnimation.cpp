@@ -164,7 +164,7 @@ namespace {
         }
         changes.clear();
         if (m_running == 0) {
-            RunLoop::main().post([self = shared_from_this()] { self->finish(); });
+            RunLoop::main().post([protectedThis = shared_from_this()] { protectedThis->finish(); });
         }
     }
 
@@ -181,7 +181,7 @@ namespace {
         if (counted) {
             ++m_running;
             animation->setStopHandler(
-                [self = shared_from_this()](Animation&, bool finished) { self->animationStopped(finished); });
+                [protectedThis = shared_from_this()](Animation&, bool finished) { protectedThis->animationStopped(finished); });
         }
         layer.addAnimation(std::move(animation), std::move(key));
     }

@@ -9,6 +9,7 @@
 #include <map>
 #include <mutex>
 #include <utility>
+#include <vector>
 
 namespace platform {
 
@@ -47,26 +48,43 @@ void Timer::invalidate()
     if (!m_valid)
         return;
     m_valid = false;
-    // Keep ourselves alive while the loop lets go of its reference.
-    auto self = shared_from_this();
+    // The loop may hold the last reference to us.
+    auto protectedThis = shared_from_this();
     m_loop->removeTimer(*this);
     // The action may hold the only reference to objects that own this timer; release it later.
     auto action = std::move(m_action);
     m_action = nullptr;
     if (action)
-        m_loop->post([dropped = std::move(action)] {});
+        m_loop->keepAliveUntilEndOfTurn(std::move(action));
 }
 
 void Timer::fire()
 {
     if (!m_valid)
         return;
-    auto self = shared_from_this();
+    auto protectedThis = shared_from_this();
     auto action = m_action;
     if (action)
         action(*this);
     if (!m_repeats)
         invalidate();
+}
+
+// MARK: TimerHandle
+
+TimerHandle& TimerHandle::operator=(TimerHandle&& other) noexcept
+{
+    if (this != &other) {
+        invalidate();
+        m_timer = std::move(other.m_timer);
+    }
+    return *this;
+}
+
+void TimerHandle::invalidate()
+{
+    if (auto timer = std::exchange(m_timer, nullptr))
+        timer->invalidate();
 }
 
 // MARK: RunLoopHandle
@@ -115,8 +133,7 @@ std::shared_ptr<RunLoop> RunLoop::setMain(std::shared_ptr<RunLoop> loop)
     return std::exchange(mainLoopSlot(), std::move(loop));
 }
 
-std::shared_ptr<Timer> RunLoop::scheduleTimer(double interval, bool repeats, Timer::Action action,
-                                              std::any userInfo)
+TimerHandle RunLoop::scheduleTimer(double interval, bool repeats, Timer::Action action, std::any userInfo)
 {
     if (!(interval >= 0) || !std::isfinite(interval))
         interval = 0;
@@ -126,13 +143,12 @@ std::shared_ptr<Timer> RunLoop::scheduleTimer(double interval, bool repeats, Tim
     std::shared_ptr<Timer> timer(new Timer(*this, interval, repeats, std::move(action), std::move(userInfo)));
     timer->m_fireTime = monotonicNow() + interval;
     addTimer(timer);
-    return timer;
+    return TimerHandle(std::move(timer));
 }
 
-PerformHandle RunLoop::performAfterDelay(double delay, std::function<void()> task)
+TimerHandle RunLoop::performAfterDelay(double delay, std::function<void()> task)
 {
-    auto timer = scheduleTimer(delay, false, [task = std::move(task)](Timer&) { task(); });
-    return PerformHandle(timer);
+    return scheduleTimer(delay, false, [task = std::move(task)](Timer&) { task(); });
 }
 
 void RunLoop::fireTimer(Timer& timer)
@@ -168,11 +184,17 @@ RealRunLoop::~RealRunLoop()
         if (m_state->tasksSource)
             g_source_remove(m_state->tasksSource);
     }
+    std::vector<Timer::Action> actions;
     for (auto& [raw, timer] : m_state->timers) {
         if (timer->m_sourceId)
             g_source_remove(timer->m_sourceId);
         timer->m_valid = false;
+        actions.push_back(std::exchange(timer->m_action, nullptr));
     }
+    m_state->timers.clear();
+    // A handle may still hold its timer: let go of what the action captured, as for any invalidated
+    // timer. All timers are invalid first, so that whatever these captures do touches none of them.
+    actions.clear();
 }
 
 double RealRunLoop::now() const { return realWallNow(); }
@@ -255,9 +277,9 @@ void RealRunLoop::removeTimer(Timer& timer)
     }
     auto it = m_state->timers.find(&timer);
     if (it != m_state->timers.end()) {
-        auto keep = std::move(it->second);
+        auto timer = std::move(it->second);
         m_state->timers.erase(it);
-        post([keep = std::move(keep)] {});
+        keepAliveUntilEndOfTurn(std::move(timer));
     }
 }
 
@@ -283,8 +305,14 @@ SimulatedRunLoop::SimulatedRunLoop(double startWallTime)
 SimulatedRunLoop::~SimulatedRunLoop()
 {
     disconnectHandles();
-    for (auto& [key, timer] : m_state->queue)
+    std::vector<Timer::Action> actions;
+    for (auto& [key, timer] : m_state->queue) {
         timer->m_valid = false;
+        actions.push_back(std::exchange(timer->m_action, nullptr));
+    }
+    m_state->queue.clear();
+    // As in the real loop: a handle may outlive the loop, its action's captures do not.
+    actions.clear();
 }
 
 double SimulatedRunLoop::now() const { return m_state->monotonic + m_state->wallOffset; }
@@ -316,9 +344,9 @@ void SimulatedRunLoop::removeTimer(Timer& timer)
 {
     auto it = m_state->queue.find({timer.m_fireTime, timer.m_sequence});
     if (it != m_state->queue.end()) {
-        auto keep = std::move(it->second);
+        auto timer = std::move(it->second);
         m_state->queue.erase(it);
-        post([keep = std::move(keep)] {});
+        keepAliveUntilEndOfTurn(std::move(timer));
     }
 }
 

@@ -14,7 +14,7 @@ namespace platform {
 class RunLoop;
 
 // A scheduled timer. The run loop keeps a scheduled timer alive until it is invalidated or, for a
-// one-shot timer, until it has fired; whoever else holds it holds a reference only.
+// one-shot timer, until it has fired. Its owner holds it through a TimerHandle.
 class Timer : public std::enable_shared_from_this<Timer> {
 public:
     using Action = std::function<void(Timer&)>;
@@ -48,17 +48,34 @@ private:
     std::uint32_t m_sourceId {0}; // GLib source of the real loop
 };
 
-// Cancels a delayed perform when destroyed or cancelled; dropping it without cancelling is an error
-// only if the work must not run: call detach() to let it run unowned.
-class PerformHandle {
+// Owns a scheduled timer or delayed task: destroying the handle, or assigning another timer to it,
+// invalidates the timer. Held as a member, a timer therefore cannot fire after its owner has gone.
+// detach() lets the timer run unowned, for the rare task that must happen whoever is left.
+class [[nodiscard]] TimerHandle {
 public:
-    PerformHandle() = default;
-    explicit PerformHandle(std::shared_ptr<Timer> timer) : m_timer(std::move(timer)) {}
-    void cancel() { if (auto t = m_timer.lock()) t->invalidate(); }
-    bool isPending() const { auto t = m_timer.lock(); return t && t->isValid(); }
+    TimerHandle() = default;
+    explicit TimerHandle(std::shared_ptr<Timer> timer) : m_timer(std::move(timer)) {}
+    TimerHandle(TimerHandle&&) noexcept = default;
+    TimerHandle& operator=(TimerHandle&& other) noexcept;
+    TimerHandle(const TimerHandle&) = delete;
+    TimerHandle& operator=(const TimerHandle&) = delete;
+    ~TimerHandle() { invalidate(); }
+
+    // Whether the timer is still scheduled.
+    bool isValid() const { return m_timer && m_timer->isValid(); }
+    // The timer, until the handle is invalidated or detached; a fired one-shot timer stays here
+    // (no longer valid) so that an action can tell its own timer from a newer one.
+    Timer* get() const { return m_timer.get(); }
+    Timer* operator->() const { return m_timer.get(); }
+    explicit operator bool() const { return m_timer != nullptr; }
+
+    // Stops the timer and empties the handle.
+    void invalidate();
+    // Empties the handle and leaves the timer scheduled; the run loop keeps it until it has fired.
+    void detach() { m_timer.reset(); }
 
 private:
-    std::weak_ptr<Timer> m_timer;
+    std::shared_ptr<Timer> m_timer;
 };
 
 // Posts tasks to one loop from any thread, and does nothing once that loop is destroyed, so that a
@@ -108,17 +125,26 @@ public:
     // any thread while the loop lives; a worker that may outlive it posts through handle().
     virtual void post(std::function<void()> task) = 0;
 
+    // Keeps `object` (a strong reference) until the end of the current turn, for an object whose
+    // last owner may let go of it while its own code is still running further up the stack.
+    template<typename Object>
+    void keepAliveUntilEndOfTurn(Object object)
+    {
+        post([protectedObject = std::move(object)] {});
+    }
+
     // For posting from other threads: unlike a reference to the loop, the handle stays safe to use
     // after the loop is replaced or destroyed.
     RunLoopHandle handle() const { return RunLoopHandle(m_handleLink); }
 
     // Schedules a timer on this loop. `action` gets the timer itself, so a handler can tell a stale
-    // timer from the one it stored. A repeating timer fires every `interval` seconds from now.
-    std::shared_ptr<Timer> scheduleTimer(double interval, bool repeats, Timer::Action action,
-                                         std::any userInfo = {});
+    // timer from the one it stored. A repeating timer fires every `interval` seconds from now. The
+    // timer runs as long as the returned handle is kept (or detached).
+    [[nodiscard]] TimerHandle scheduleTimer(double interval, bool repeats, Timer::Action action,
+                                            std::any userInfo = {});
 
-    // Runs `task` once after `delay` seconds unless cancelled through the handle.
-    PerformHandle performAfterDelay(double delay, std::function<void()> task);
+    // Runs `task` once after `delay` seconds, unless the returned handle goes first.
+    [[nodiscard]] TimerHandle performAfterDelay(double delay, std::function<void()> task);
 
     // The GLib context that I/O sources of this loop attach to.
     virtual GMainContext* context() const = 0;

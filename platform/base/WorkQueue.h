@@ -16,7 +16,7 @@ namespace platform {
 // hands each job's result back to the run loop it was queued from:
 //
 //   WorkQueue::shared().dispatch([bytes] { return decode(bytes); },
-//                                [weak](Result result) { if (auto self = weak.lock()) self->use(result); });
+//                                [weakThis](Result result) { if (auto protectedThis = weakThis.lock()) protectedThis->use(result); });
 //
 // The loop is reached through its RunLoopHandle, so a result whose loop has been destroyed is
 // dropped instead of being posted to freed memory. A job runs off the loop's thread: it must touch

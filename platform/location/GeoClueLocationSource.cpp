@@ -119,7 +119,7 @@ struct GeoClueLocationSource::State : std::enable_shared_from_this<State> {
     std::uint64_t probeNumber { 0 };
     GPtr<GDBusConnection> probeBus;
     GPtr<GCancellable> probeCancellable;
-    PerformHandle probeDeadline;
+    TimerHandle probeDeadline;
 
     std::uint64_t sessionNumber { 0 };
     GPtr<GCancellable> sessionCancellable; // set while a session runs
@@ -132,7 +132,7 @@ struct GeoClueLocationSource::State : std::enable_shared_from_this<State> {
 GeoClueLocationSource::State::~State()
 {
 #if ORVEX_HAVE_GEOCLUE
-    probeDeadline.cancel();
+    probeDeadline.invalidate();
     if (probeCancellable)
         g_cancellable_cancel(probeCancellable.get());
     if (probeBus)
@@ -239,7 +239,7 @@ void GeoClueLocationSource::State::askWhetherGeoClueRuns(std::uint64_t probe)
 
 void GeoClueLocationSource::State::finishProbe(bool on)
 {
-    probeDeadline.cancel();
+    probeDeadline.invalidate();
     probeCancellable.reset();
     auto connection = std::move(probeBus);
     if (!on) {

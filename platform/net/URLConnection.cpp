@@ -46,7 +46,7 @@ private:
     void fire(RunLoop& loop);
 
     std::set<URLConnection::State*> m_states;
-    std::shared_ptr<Timer> m_timer;
+    TimerHandle m_timer;
     RunLoop* m_timerLoop { nullptr };
     double m_timerDue { 0 };
 };
@@ -150,19 +150,18 @@ void TimeoutWatchdog::scheduleFor(RunLoop& loop, double due)
     // A timer of a loop that has gone is no longer valid, so it is never used again.
     if (m_timer && m_timer->isValid() && m_timerLoop == &loop && m_timerDue <= due)
         return;
-    if (m_timer)
-        m_timer->invalidate();
     m_timerLoop = &loop;
     m_timerDue = due;
-    m_timer = loop.scheduleTimer(std::max(0.0, due - loop.monotonicNow()), false, [this, &loop](Timer& fired) {
-        if (m_timer.get() == &fired)
-            fire(loop);
+    m_timer = loop.scheduleTimer(std::max(0.0, due - loop.monotonicNow()), false, [&loop](Timer& fired) {
+        auto& watchdog = shared();
+        if (watchdog.m_timer.get() == &fired)
+            watchdog.fire(loop);
     });
 }
 
 void TimeoutWatchdog::fire(RunLoop& loop)
 {
-    m_timer.reset();
+    m_timer.invalidate();
     const double now = loop.monotonicNow();
     std::vector<std::shared_ptr<URLConnection::State>> expired;
     std::optional<double> next;
@@ -193,7 +192,7 @@ void URLConnection::State::restarted(SoupMessage* message, gpointer data)
     auto from = state->currentURL;
     state->currentURL = uriString(soup_message_get_uri(message));
     if (state->delegate && state->owner) {
-        auto keep = state->shared_from_this();
+        auto protectedState = state->shared_from_this();
         state->delegate->willRedirect(*state->owner, from, state->currentURL);
     }
 }

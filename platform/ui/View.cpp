@@ -191,7 +191,7 @@ void View::removeFromSuperview()
     if (!superview)
         return;
     // The superview may hold the last reference to us.
-    auto self = shared_from_this();
+    auto protectedThis = shared_from_this();
     requestRedraw();
     superview->willRemoveSubview(*this);
     willMoveToSuperview(nullptr);
@@ -202,7 +202,7 @@ void View::removeFromSuperview()
     }
     moveToWindow(nullptr);
     auto& siblings = superview->m_subviews;
-    siblings.erase(std::remove(siblings.begin(), siblings.end(), self), siblings.end());
+    siblings.erase(std::remove(siblings.begin(), siblings.end(), protectedThis), siblings.end());
     m_superview.reset();
     didMoveToSuperview();
     superview->setNeedsLayout();

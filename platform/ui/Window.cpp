@@ -52,7 +52,7 @@ bool Window::isKeyWindow() const
 
 void Window::sendEvent(const Event& event)
 {
-    auto self = shared_from_this();
+    auto protectedThis = shared_from_this();
     for (auto& touch : event.touchesForWindow(*this)) {
         auto view = touch->view();
         Responder* target = view ? static_cast<Responder*>(view.get()) : this;

@@ -9,6 +9,7 @@
 using platform::RunLoop;
 using platform::ScopedSimulatedRunLoop;
 using platform::Timer;
+using platform::TimerHandle;
 
 namespace {
 
@@ -32,7 +33,7 @@ TEST(RunLoop, RepeatingAndOneShotTimersFireInDueOrderAtExactVirtualTimes)
     };
 
     auto refresh = RunLoop::main().scheduleTimer(60.0, true, record("refresh"));
-    RunLoop::main().scheduleTimer(0.3, false, record("restore"));
+    auto restore = RunLoop::main().scheduleTimer(0.3, false, record("restore"));
     loop->advanceBy(130.0);
 
     const std::vector<Firing> expected {{"restore", 0.3}, {"refresh", 60.0}, {"refresh", 120.0}};
@@ -51,7 +52,7 @@ TEST(RunLoop, PostedTasksRunAtTurnEndInOrderBeforeLaterTimers)
 {
     ScopedSimulatedRunLoop loop;
     std::vector<std::string> order;
-    RunLoop::main().scheduleTimer(0, false, [&](Timer&) {
+    auto timer = RunLoop::main().scheduleTimer(0, false, [&](Timer&) {
         order.push_back("timer");
         RunLoop::main().post([&] { order.push_back("posted by timer"); });
         order.push_back("timer end");
@@ -67,15 +68,16 @@ TEST(RunLoop, PostedTasksRunAtTurnEndInOrderBeforeLaterTimers)
 TEST(RunLoop, ReplacedTimerIsToldApartFromItsSuccessor)
 {
     ScopedSimulatedRunLoop loop;
-    std::shared_ptr<Timer> current;
+    Timer* current = nullptr;
     int staleFirings = 0;
     int currentFirings = 0;
-    auto onFire = [&](Timer& timer) { (&timer == current.get() ? currentFirings : staleFirings)++; };
+    auto onFire = [&](Timer& timer) { (&timer == current ? currentFirings : staleFirings)++; };
 
     auto first = RunLoop::main().scheduleTimer(1.0, false, onFire);
-    current = first;
+    current = first.get();
     // Replace it without invalidating: the old one still fires, but it is not the current one.
-    current = RunLoop::main().scheduleTimer(2.0, false, onFire);
+    auto second = RunLoop::main().scheduleTimer(2.0, false, onFire);
+    current = second.get();
     loop->advanceBy(3.0);
     EXPECT_EQ(staleFirings, 1);
     EXPECT_EQ(currentFirings, 1);
@@ -86,25 +88,76 @@ TEST(RunLoop, TimerInvalidatedFromItsOwnActionAndCancelledPerform)
 {
     ScopedSimulatedRunLoop loop;
     int fired = 0;
-    RunLoop::main().scheduleTimer(1.0, true, [&](Timer& t) {
+    auto repeating = RunLoop::main().scheduleTimer(1.0, true, [&](Timer& t) {
         if (++fired == 2)
             t.invalidate();
     });
     bool performed = false;
     auto handle = RunLoop::main().performAfterDelay(5.0, [&] { performed = true; });
-    EXPECT_TRUE(handle.isPending());
-    handle.cancel();
+    EXPECT_TRUE(handle.isValid());
+    handle.invalidate();
     loop->advanceBy(10.0);
     EXPECT_EQ(fired, 2);
     EXPECT_FALSE(performed);
-    EXPECT_FALSE(handle.isPending());
+    EXPECT_FALSE(handle.isValid());
+    EXPECT_FALSE(repeating.isValid());
 
     bool later = false;
-    RunLoop::main().performAfterDelay(0.7, [&] { later = true; });
+    auto perform = RunLoop::main().performAfterDelay(0.7, [&] { later = true; });
     loop->advanceBy(0.69);
     EXPECT_FALSE(later);
     loop->advanceBy(0.01);
     EXPECT_TRUE(later);
+}
+
+TEST(RunLoop, TimerWhoseHandleGoesNeverFiresAndLetsGoOfItsAction)
+{
+    ScopedSimulatedRunLoop loop;
+    int fired = 0;
+    auto captured = std::make_shared<int>(0);
+    std::weak_ptr<int> watch = captured;
+    {
+        auto handle = RunLoop::main().scheduleTimer(1.0, true, [&, captured = std::move(captured)](Timer&) { ++fired; });
+    }
+    // An owner that schedules again replaces its timer: only the newest one runs.
+    TimerHandle member = RunLoop::main().performAfterDelay(1.0, [&] { fired += 10; });
+    member = RunLoop::main().performAfterDelay(2.0, [&] { fired += 100; });
+    loop->advanceBy(5.0);
+    EXPECT_EQ(fired, 100);
+    EXPECT_TRUE(watch.expired());
+    EXPECT_EQ(loop->scheduledTimerCount(), 0u);
+}
+
+TEST(RunLoop, HandleThatOutlivesItsLoopHoldsNothingOfTheAction)
+{
+    auto captured = std::make_shared<int>(0);
+    std::weak_ptr<int> watch = captured;
+    TimerHandle handle;
+    {
+        ScopedSimulatedRunLoop loop;
+        handle = RunLoop::main().scheduleTimer(1.0, false, [captured = std::move(captured)](Timer&) {});
+    }
+    EXPECT_FALSE(handle.isValid());
+    EXPECT_TRUE(watch.expired());
+}
+
+TEST(RunLoop, DetachedAndMovedHandlesKeepTheirTasks)
+{
+    ScopedSimulatedRunLoop loop;
+    std::vector<std::string> ran;
+    RunLoop::main().performAfterDelay(1.0, [&] { ran.push_back("detached"); }).detach();
+
+    TimerHandle moved;
+    {
+        auto original = RunLoop::main().performAfterDelay(2.0, [&] { ran.push_back("move-constructed"); });
+        TimerHandle constructed(std::move(original));
+        moved = std::move(constructed);
+    }
+    EXPECT_TRUE(moved.isValid());
+    loop->advanceBy(3.0);
+    const std::vector<std::string> expected {"detached", "move-constructed"};
+    EXPECT_EQ(ran, expected);
+    EXPECT_FALSE(moved.isValid());
 }
 
 TEST(RunLoop, WallClockMovesWithVirtualTime)
@@ -121,7 +174,7 @@ TEST(RunLoop, RealLoopRunsTimersAndPostedTasks)
     bool posted = false;
     bool fired = false;
     loop.post([&] { posted = true; });
-    loop.scheduleTimer(0.01, false, [&](Timer&) { fired = true; });
+    auto timer = loop.scheduleTimer(0.01, false, [&](Timer&) { fired = true; });
     EXPECT_TRUE(loop.runUntil([&] { return posted && fired; }, std::chrono::seconds(5)));
     EXPECT_EQ(loop.scheduledTimerCount(), 0u);
 }

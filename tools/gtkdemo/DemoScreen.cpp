@@ -179,8 +179,10 @@ void DemoScreen::pictureTouched(int tapCount)
     setLabelText("Touched " + std::to_string(m_touchCount) + (m_touchCount == 1 ? " time" : " times")
                  + ", tap count " + std::to_string(tapCount));
     m_spinner->startAnimating();
-    m_stopSpinning.cancel();
-    m_stopSpinning = RunLoop::main().performAfterDelay(spinDuration, [this] { m_spinner->stopAnimating(); });
+    m_stopSpinning = RunLoop::main().performAfterDelay(spinDuration, [spinner = std::weak_ptr(m_spinner)] {
+        if (auto protectedSpinner = spinner.lock())
+            protectedSpinner->stopAnimating();
+    });
 }
 
 void DemoScreen::setLabelText(std::string text)

@@ -38,7 +38,7 @@ private:
     std::shared_ptr<platform::ActivityIndicatorView> m_spinner;
     std::shared_ptr<platform::Label> m_typingLine;
     int m_touchCount {0};
-    platform::PerformHandle m_stopSpinning;
+    platform::TimerHandle m_stopSpinning;
 };
 
 } // namespace gtkdemo

@@ -191,6 +191,8 @@ int run(int argc, char** argv)
     DemoScreen screen([](const std::string& text) { say("label: " + text); },
                       [](const std::string& text) { say("typed: " + text); });
     std::unique_ptr<CommandReader> commands;
+    platform::TimerHandle screenshotTimer;
+    platform::TimerHandle quitTimer;
 
     host.setFirstFrameHandler([&] {
         auto center = host.surfacePoint(screen.pictureCenter());
@@ -200,9 +202,9 @@ int run(int argc, char** argv)
             say("ready");
         auto& loop = platform::RunLoop::main();
         if (arguments->screenshot)
-            loop.performAfterDelay(arguments->screenshotDelay, [&] { saveScreenshot(host, *arguments->screenshot); });
+            screenshotTimer = loop.performAfterDelay(arguments->screenshotDelay, [&] { saveScreenshot(host, *arguments->screenshot); });
         if (arguments->quitAfter)
-            loop.performAfterDelay(*arguments->quitAfter, [&] { host.quit(); });
+            quitTimer = loop.performAfterDelay(*arguments->quitAfter, [&] { host.quit(); });
     });
 
     int status = host.run([&] {
