@@ -136,16 +136,16 @@ CJSONScanner::CJSONScanner() {
     SpareScratch& spare = spareScratch;
     if (spare.available) {
         spare.available = false;
-        stack_ = std::move(spare.stack);
+        m_stack = std::move(spare.stack);
     }
 }
 
 CJSONScanner::~CJSONScanner() {
-    if (arena_) detail::releaseArena(arena_);
+    if (m_arena) detail::releaseArena(m_arena);
     SpareScratch& spare = spareScratch;
-    if (!spare.available && stack_.capacity() * sizeof(RawValue) <= kKeptScratchBytes) {
-        stack_.clear();
-        spare.stack = std::move(stack_);
+    if (!spare.available && m_stack.capacity() * sizeof(RawValue) <= kKeptScratchBytes) {
+        m_stack.clear();
+        spare.stack = std::move(m_stack);
         spare.available = true;
     }
 }
@@ -157,8 +157,8 @@ std::unique_ptr<CJSONScanner> CJSONScanner::scannerWithData(std::span<const std:
 }
 
 void CJSONScanner::setData(std::span<const std::uint8_t> data) {
-    if (data.data() == data_.data() && data.size() == data_.size()) return;
-    textDecodingFailed_ = false;
+    if (data.data() == m_data.data() && data.size() == m_data.size()) return;
+    m_textDecodingFailed = false;
     const TextEncoding encoding = detectEncoding(data);
     if (encoding == TextEncoding::UTF8) {
         setBuffer(data);
@@ -166,54 +166,54 @@ void CJSONScanner::setData(std::span<const std::uint8_t> data) {
     }
     std::string converted;
     if (!convertToUTF8(data, encoding, converted)) {
-        textDecodingFailed_ = true;
-        converted_.clear();
+        m_textDecodingFailed = true;
+        m_convertedText.clear();
         setBuffer({});
         return;
     }
-    converted_ = std::move(converted);
-    setBuffer({reinterpret_cast<const std::uint8_t*>(converted_.data()), converted_.size()});
+    m_convertedText = std::move(converted);
+    setBuffer({reinterpret_cast<const std::uint8_t*>(m_convertedText.data()), m_convertedText.size()});
 }
 
 detail::Arena& CJSONScanner::arena() {
-    if (!arena_)
-        arena_ = detail::Arena::create(std::min(length_ * kArenaBytesPerInputByte + kArenaExtraBytes, kArenaFirstChunkLimit));
-    return *arena_;
+    if (!m_arena)
+        m_arena = detail::Arena::create(std::min(m_length * kArenaBytesPerInputByte + kArenaExtraBytes, kArenaFirstChunkLimit));
+    return *m_arena;
 }
 
 bool CJSONScanner::deliver(const RawValue& raw, Value* value) {
     if (raw.kind == kFailed) return false;
-    if (value) *value = raw.kind >= static_cast<std::uint8_t>(Value::Kind::String) && raw.node ? arena_->adopt(raw) : Value::adopt(raw);
+    if (value) *value = raw.kind >= static_cast<std::uint8_t>(Value::Kind::String) && raw.node ? m_arena->adopt(raw) : Value::adopt(raw);
     return true;
 }
 
 RawValue CJSONScanner::fail(platform::Error* error, int code) {
-    if (code == NestingTooDeep) nestingTooDeep_ = true;
+    if (code == NestingTooDeep) m_nestingTooDeep = true;
     if (error) *error = platform::Error {kErrorDomain, code, std::string(messageForCode(code))};
     return scalar(static_cast<Value::Kind>(kFailed));
 }
 
 RawValue CJSONScanner::failContainer(const std::uint8_t* start, std::size_t stackBase, platform::Error* error, int code) {
-    current_ = start;
-    stack_.resize(stackBase);
-    if (nestingTooDeep_) return scalar(static_cast<Value::Kind>(kFailed)); // the depth error stands
+    m_current = start;
+    m_stack.resize(stackBase);
+    if (m_nestingTooDeep) return scalar(static_cast<Value::Kind>(kFailed)); // the depth error stands
     return fail(error, code);
 }
 
 // --- public operations
 
 bool CJSONScanner::scanJSONObject(Value* value, platform::Error* error) {
-    nestingTooDeep_ = false;
+    m_nestingTooDeep = false;
     return deliver(parseValue(error, 0), value);
 }
 
 bool CJSONScanner::scanJSONDictionary(Value* value, platform::Error* error) {
-    nestingTooDeep_ = false;
+    m_nestingTooDeep = false;
     return deliver(parseDictionary(error, 0), value);
 }
 
 bool CJSONScanner::scanJSONArray(Value* value, platform::Error* error) {
-    nestingTooDeep_ = false;
+    m_nestingTooDeep = false;
     return deliver(parseArray(error, 0), value);
 }
 
@@ -226,11 +226,11 @@ bool CJSONScanner::scanJSONNumberConstant(Value* value, platform::Error* error) 
 }
 
 bool CJSONScanner::scanNotQuoteCharactersIntoString(std::u16string* intoString) {
-    const std::uint8_t* p = current_;
-    while (p < end_ && *p != '"' && *p != '\\') ++p;
-    if (p == current_) return false;
+    const std::uint8_t* p = m_current;
+    while (p < m_end && *p != '"' && *p != '\\') ++p;
+    if (p == m_current) return false;
     std::u16string run;
-    for (const std::uint8_t* q = current_; q < p;) {
+    for (const std::uint8_t* q = m_current; q < p;) {
         char32_t c;
         const int length = decodeUTF8(q, p, c);
         if (length == 0) return false;
@@ -243,7 +243,7 @@ bool CJSONScanner::scanNotQuoteCharactersIntoString(std::u16string* intoString) 
         q += length;
     }
     if (intoString) *intoString = std::move(run);
-    current_ = p;
+    m_current = p;
     return true;
 }
 
@@ -251,34 +251,34 @@ bool CJSONScanner::scanNotQuoteCharactersIntoString(std::u16string* intoString) 
 
 // A failed value scan also gives back the whitespace skipped before the value.
 RawValue CJSONScanner::restoreOnFailure(const std::uint8_t* start, const RawValue& value) {
-    if (value.kind == kFailed) current_ = start;
+    if (value.kind == kFailed) m_current = start;
     return value;
 }
 
 RawValue CJSONScanner::parseValue(platform::Error* error, unsigned depth) {
-    const std::uint8_t* start = current_;
+    const std::uint8_t* start = m_current;
     skipWhitespace();
-    const std::size_t remaining = static_cast<std::size_t>(end_ - current_);
-    switch (remaining ? *current_ : 0) {
+    const std::size_t remaining = static_cast<std::size_t>(m_end - m_current);
+    switch (remaining ? *m_current : 0) {
     case 't':
-        if (remaining >= 4 && std::memcmp(current_, "true", 4) == 0) {
-            current_ += 4;
+        if (remaining >= 4 && std::memcmp(m_current, "true", 4) == 0) {
+            m_current += 4;
             RawValue value = scalar(Value::Kind::Boolean);
             value.boolean = true;
             return value;
         }
         break;
     case 'f':
-        if (remaining >= 5 && std::memcmp(current_, "false", 5) == 0) {
-            current_ += 5;
+        if (remaining >= 5 && std::memcmp(m_current, "false", 5) == 0) {
+            m_current += 5;
             RawValue value = scalar(Value::Kind::Boolean);
             value.boolean = false;
             return value;
         }
         break;
     case 'n':
-        if (remaining >= 4 && std::memcmp(current_, "null", 4) == 0) {
-            current_ += 4;
+        if (remaining >= 4 && std::memcmp(m_current, "null", 4) == 0) {
+            m_current += 4;
             return scalar(Value::Kind::Null);
         }
         break;
@@ -299,18 +299,18 @@ RawValue CJSONScanner::parseValue(platform::Error* error, unsigned depth) {
     case '[': return restoreOnFailure(start, parseArray(error, depth));
     default: break;
     }
-    current_ = start;
+    m_current = start;
     return fail(error, NoValue);
 }
 
 RawValue CJSONScanner::parseDictionary(platform::Error* error, unsigned depth) {
-    const std::uint8_t* start = current_;
+    const std::uint8_t* start = m_current;
     if (!scanCharacter('{')) return fail(error, DictionaryNotStarted);
     if (depth >= kMaximumDepth) {
-        current_ = start;
+        m_current = start;
         return fail(error, NestingTooDeep);
     }
-    const std::size_t base = stack_.size();
+    const std::size_t base = m_stack.size();
     while (currentCharacter() != '}') {
         skipWhitespace();
         if (currentCharacter() == '}') break;
@@ -321,8 +321,8 @@ RawValue CJSONScanner::parseDictionary(platform::Error* error, unsigned depth) {
         skipWhitespace();
         const RawValue value = startsNumber(currentCharacter()) ? scanNumberQuickly() : parseValue(error, depth + 1);
         if (value.kind == kFailed) return failContainer(start, base, error, DictionaryValue);
-        stack_.push_back(key);
-        stack_.push_back(value);
+        m_stack.push_back(key);
+        m_stack.push_back(value);
         skipWhitespace();
         if (scanCharacter(',')) {
             skipWhitespace();
@@ -332,25 +332,25 @@ RawValue CJSONScanner::parseDictionary(platform::Error* error, unsigned depth) {
         }
     }
     if (!scanCharacter('}')) return failContainer(start, base, error, DictionaryNotTerminated);
-    const RawValue dictionary = arena().makeDictionary(stack_.data() + base, (stack_.size() - base) / 2);
-    stack_.resize(base);
+    const RawValue dictionary = arena().makeDictionary(m_stack.data() + base, (m_stack.size() - base) / 2);
+    m_stack.resize(base);
     return dictionary;
 }
 
 RawValue CJSONScanner::parseArray(platform::Error* error, unsigned depth) {
-    const std::uint8_t* start = current_;
+    const std::uint8_t* start = m_current;
     if (!scanCharacter('[')) return fail(error, ArrayNotStarted);
     if (depth >= kMaximumDepth) {
-        current_ = start;
+        m_current = start;
         return fail(error, NestingTooDeep);
     }
-    const std::size_t base = stack_.size();
+    const std::size_t base = m_stack.size();
     skipWhitespace();
     while (currentCharacter() != ']') {
         // Number arrays (coordinates, frames, colours) are the bulk of some documents.
         const RawValue value = startsNumber(currentCharacter()) ? scanNumberQuickly() : parseValue(error, depth + 1);
         if (value.kind == kFailed) return failContainer(start, base, error, ArrayValue);
-        stack_.push_back(value);
+        m_stack.push_back(value);
         skipWhitespace();
         if (scanCharacter(',')) {
             skipWhitespace();
@@ -362,22 +362,22 @@ RawValue CJSONScanner::parseArray(platform::Error* error, unsigned depth) {
     }
     skipWhitespace();
     if (!scanCharacter(']')) return failContainer(start, base, error, ArrayNotTerminated);
-    const RawValue array = arena().makeArray(stack_.data() + base, stack_.size() - base);
-    stack_.resize(base);
+    const RawValue array = arena().makeArray(m_stack.data() + base, m_stack.size() - base);
+    m_stack.resize(base);
     return array;
 }
 
 RawValue CJSONScanner::parseString(platform::Error* error) {
-    const std::uint8_t* start = current_;
+    const std::uint8_t* start = m_current;
     skipWhitespace();
     if (!scanCharacter('"')) {
-        current_ = start;
+        m_current = start;
         return fail(error, StringNotStarted);
     }
     int code = 0;
     const RawValue value = scanStringContent(code);
     if (value.kind == kFailed) {
-        current_ = start;
+        m_current = start;
         return fail(error, code);
     }
     return value;
@@ -389,7 +389,7 @@ bool CJSONScanner::startsNumber(char16_t c) const {
 
 RawValue CJSONScanner::scanNumberQuickly() {
     double number;
-    current_ = detail::scanNumberRun(current_, end_, number);
+    m_current = detail::scanNumberRun(m_current, m_end, number);
     RawValue value = scalar(Value::Kind::Number);
     value.number = number;
     return value;
@@ -398,8 +398,8 @@ RawValue CJSONScanner::scanNumberQuickly() {
 RawValue CJSONScanner::parseNumber(platform::Error* error) {
     double number = 0;
     if (usesDefaultDoubleCharacters()) {
-        if (current_ == end_ || !detail::isNumberRunCharacter(*current_)) return fail(error, NumberNotScanned);
-        current_ = detail::scanNumberRun(current_, end_, number);
+        if (m_current == m_end || !detail::isNumberRunCharacter(*m_current)) return fail(error, NumberNotScanned);
+        m_current = detail::scanNumberRun(m_current, m_end, number);
     } else if (!scanDouble(number)) {
         return fail(error, NumberNotScanned);
     }
@@ -425,14 +425,14 @@ RawValue CJSONScanner::scanStringContent(int& code) {
         limit = reinterpret_cast<char16_t*>(node + storage.tailBytes());
     };
 
-    const std::uint8_t* p = current_;
+    const std::uint8_t* p = m_current;
     for (;;) {
 #if defined(__SSE2__)
         // Plain ASCII without quote or backslash, sixteen bytes at a time, widened to UTF-16.
         const __m128i quote = _mm_set1_epi8('"');
         const __m128i backslash = _mm_set1_epi8('\\');
         const __m128i zero = _mm_setzero_si128();
-        while (end_ - p >= 16) {
+        while (m_end - p >= 16) {
             makeRoom(16);
             const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
             const __m128i special =
@@ -451,11 +451,11 @@ RawValue CJSONScanner::scanStringContent(int& code) {
             break;
         }
 #endif
-        if (p >= end_) break;
+        if (p >= m_end) break;
         const std::uint8_t c = *p;
         makeRoom(2);
         if (c == '"') {
-            current_ = p + 1;
+            m_current = p + 1;
             RawValue value = scalar(Value::Kind::String);
             const std::size_t units = static_cast<std::size_t>(out - reinterpret_cast<char16_t*>(node + kHeaderBytes));
             value.size = static_cast<std::uint32_t>(units);
@@ -474,7 +474,7 @@ RawValue CJSONScanner::scanStringContent(int& code) {
         }
         if (c == '\\') {
             ++p;
-            if (p >= end_) {
+            if (p >= m_end) {
                 code = StringUnknownEscape;
                 return scalar(static_cast<Value::Kind>(kFailed));
             }
@@ -491,7 +491,7 @@ RawValue CJSONScanner::scanStringContent(int& code) {
             case 'u': {
                 unsigned value = 0;
                 for (int i = 0; i < 4; ++i) {
-                    const int digit = p < end_ ? kHexDigitValues.values[*p++] : -1;
+                    const int digit = p < m_end ? kHexDigitValues.values[*p++] : -1;
                     if (digit < 0) {
                         code = StringUnicodeEscape;
                         return scalar(static_cast<Value::Kind>(kFailed));
@@ -507,18 +507,18 @@ RawValue CJSONScanner::scanStringContent(int& code) {
             continue;
         }
         // Two- and three-byte sequences inline; the rest through the full decoder.
-        if (c >= 0xC2 && c <= 0xDF && end_ - p >= 2 && (p[1] & 0xC0) == 0x80) {
+        if (c >= 0xC2 && c <= 0xDF && m_end - p >= 2 && (p[1] & 0xC0) == 0x80) {
             *out++ = static_cast<char16_t>(((c & 0x1F) << 6) | (p[1] & 0x3F));
             p += 2;
             continue;
         }
-        if (c >= 0xE1 && c <= 0xEC && end_ - p >= 3 && (p[1] & 0xC0) == 0x80 && (p[2] & 0xC0) == 0x80) {
+        if (c >= 0xE1 && c <= 0xEC && m_end - p >= 3 && (p[1] & 0xC0) == 0x80 && (p[2] & 0xC0) == 0x80) {
             *out++ = static_cast<char16_t>(((c & 0x0F) << 12) | ((p[1] & 0x3F) << 6) | (p[2] & 0x3F));
             p += 3;
             continue;
         }
         char32_t codePoint;
-        const int length = decodeUTF8(p, end_, codePoint);
+        const int length = decodeUTF8(p, m_end, codePoint);
         if (length == 0) {
             code = StringInvalidUTF8;
             return scalar(static_cast<Value::Kind>(kFailed));
