@@ -67,13 +67,13 @@ bool convertToUTF8(std::span<const std::uint8_t> data, TextEncoding encoding, st
         };
         for (std::size_t i = 0; i < data.size(); i += 2) {
             char32_t c = unitAt(i);
-            if (c >= 0xD800 && c <= 0xDBFF) {
+            if (isHighSurrogate(c)) {
                 if (i + 2 >= data.size()) return false;
                 const char32_t low = unitAt(i + 2);
-                if (low < 0xDC00 || low > 0xDFFF) return false;
-                c = 0x10000 + ((c - 0xD800) << 10) + (low - 0xDC00);
+                if (!isLowSurrogate(low)) return false;
+                c = codePointFromSurrogates(c, low);
                 i += 2;
-            } else if (c >= 0xDC00 && c <= 0xDFFF) {
+            } else if (isLowSurrogate(c)) {
                 return false;
             }
             appendUTF8(out, c);
@@ -85,7 +85,7 @@ bool convertToUTF8(std::span<const std::uint8_t> data, TextEncoding encoding, st
     for (std::size_t i = 0; i < data.size(); i += 4) {
         const char32_t c = bigEndian ? (char32_t(data[i]) << 24) | (data[i + 1] << 16) | (data[i + 2] << 8) | data[i + 3]
                                      : (char32_t(data[i + 3]) << 24) | (data[i + 2] << 16) | (data[i + 1] << 8) | data[i];
-        if (c > 0x10FFFF || (c >= 0xD800 && c <= 0xDFFF)) return false;
+        if (c > 0x10FFFF || isSurrogate(c)) return false;
         appendUTF8(out, c);
     }
     return true;
@@ -234,12 +234,7 @@ bool CJSONScanner::scanNotQuoteCharactersIntoString(std::u16string* intoString) 
         char32_t c;
         const int length = decodeUTF8(q, p, c);
         if (length == 0) return false;
-        if (c >= 0x10000) {
-            run.push_back(static_cast<char16_t>(0xD800 + ((c - 0x10000) >> 10)));
-            run.push_back(static_cast<char16_t>(0xDC00 + ((c - 0x10000) & 0x3FF)));
-        } else {
-            run.push_back(static_cast<char16_t>(c));
-        }
+        appendUTF16(run, c);
         q += length;
     }
     if (intoString) *intoString = std::move(run);
@@ -523,13 +518,7 @@ RawValue CJSONScanner::scanStringContent(int& code) {
             code = StringInvalidUTF8;
             return scalar(static_cast<Value::Kind>(kFailed));
         }
-        if (codePoint >= 0x10000) {
-            codePoint -= 0x10000;
-            *out++ = static_cast<char16_t>(0xD800 + (codePoint >> 10));
-            *out++ = static_cast<char16_t>(0xDC00 + (codePoint & 0x3FF));
-        } else {
-            *out++ = static_cast<char16_t>(codePoint);
-        }
+        out = writeUTF16(out, codePoint);
         p += length;
     }
     code = StringNotTerminated;
