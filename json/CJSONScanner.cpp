@@ -403,123 +403,180 @@ RawValue CJSONScanner::parseNumber(platform::Error* error) {
     return value;
 }
 
-RawValue CJSONScanner::scanStringContent(int& code) {
-    // The code units go straight to the end of the arena, behind room for the node's header;
-    // the node is committed once the closing quote is found.
-    detail::Arena& storage = arena();
-    constexpr std::size_t kHeaderBytes = sizeof(detail::StringNode);
-    constexpr std::size_t kInitialRoom = 64;
-    char* node = storage.extendTail(0, kHeaderBytes + kInitialRoom);
-    char16_t* out = reinterpret_cast<char16_t*>(node + kHeaderBytes);
-    char16_t* limit = reinterpret_cast<char16_t*>(node + storage.tailBytes());
-    auto makeRoom = [&](std::size_t units) {
-        if (static_cast<std::size_t>(limit - out) >= units) return;
-        const std::size_t used = static_cast<std::size_t>(reinterpret_cast<char*>(out) - node);
-        node = storage.extendTail(used, std::max(units * sizeof(char16_t), used)); // grows geometrically
-        out = reinterpret_cast<char16_t*>(node + used);
-        limit = reinterpret_cast<char16_t*>(node + storage.tailBytes());
-    };
+namespace {
 
+// The code units of a string being scanned. They go straight to the end of the arena, behind room
+// for the node's header; the node is committed once the closing quote is found.
+class StringTail {
+public:
+    // Units one step of the scan writes at most, after the plain runs: a surrogate pair.
+    static constexpr std::size_t kMaximumUnitsPerStep = 2;
+
+    explicit StringTail(detail::Arena& storage)
+        : m_storage(storage)
+        , m_node(storage.extendTail(0, kHeaderBytes + kInitialRoom))
+        , m_out(reinterpret_cast<char16_t*>(m_node + kHeaderBytes))
+        , m_limit(reinterpret_cast<char16_t*>(m_node + storage.tailBytes())) {}
+
+    void reserve(std::size_t units) {
+        if (static_cast<std::size_t>(m_limit - m_out) >= units) return;
+        const std::size_t used = static_cast<std::size_t>(reinterpret_cast<char*>(m_out) - m_node);
+        m_node = m_storage.extendTail(used, std::max(units * sizeof(char16_t), used)); // grows geometrically
+        m_out = reinterpret_cast<char16_t*>(m_node + used);
+        m_limit = reinterpret_cast<char16_t*>(m_node + m_storage.tailBytes());
+    }
+    // Where the next unit goes; the room must have been reserved.
+    char16_t* out() const { return m_out; }
+    void advance(std::size_t units) { m_out += units; }
+    void append(char16_t unit) { *m_out++ = unit; }
+    void appendCodePoint(char32_t codePoint) { m_out = writeUTF16(m_out, codePoint); }
+
+    RawValue commit() {
+        RawValue value = scalar(Value::Kind::String);
+        const std::size_t units = static_cast<std::size_t>(m_out - reinterpret_cast<char16_t*>(m_node + kHeaderBytes));
+        value.size = static_cast<std::uint32_t>(units);
+        value.node = nullptr;
+        if (units) {
+            reinterpret_cast<detail::StringNode*>(m_node)->header.owner = &m_storage;
+            m_storage.commitTail(kHeaderBytes + units * sizeof(char16_t));
+            value.node = reinterpret_cast<const detail::NodeHeader*>(m_node);
+        }
+        return value;
+    }
+
+private:
+    static constexpr std::size_t kHeaderBytes = sizeof(detail::StringNode);
+    static constexpr std::size_t kInitialRoom = 64;
+
+    detail::Arena& m_storage;
+    char* m_node;
+    char16_t* m_out;
+    char16_t* m_limit;
+};
+
+// The rules of string content. Each advances p past what it reads, or fails with the error code
+// set (the caller gives the cursor back).
+
+// Plain ASCII without quote or backslash, sixteen bytes at a time, widened to UTF-16; stops at the
+// first other byte or where fewer than sixteen bytes are left.
+void scanPlainRun(const std::uint8_t*& p, const std::uint8_t* end, StringTail& tail) {
+#if defined(__SSE2__)
+    const __m128i quote = _mm_set1_epi8('"');
+    const __m128i backslash = _mm_set1_epi8('\\');
+    const __m128i zero = _mm_setzero_si128();
+    while (end - p >= 16) {
+        tail.reserve(16);
+        const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+        const __m128i special =
+            _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(bytes, quote), _mm_cmpeq_epi8(bytes, backslash)), bytes);
+        const int mask = _mm_movemask_epi8(special);
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(tail.out()), _mm_unpacklo_epi8(bytes, zero));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(tail.out() + 8), _mm_unpackhi_epi8(bytes, zero));
+        if (mask == 0) {
+            tail.advance(16);
+            p += 16;
+            continue;
+        }
+        const int plain = __builtin_ctz(static_cast<unsigned>(mask));
+        tail.advance(plain);
+        p += plain;
+        return;
+    }
+#else
+    (void)p;
+    (void)end;
+    (void)tail;
+#endif
+}
+
+// \uXXXX from the first hexadecimal digit; a lone surrogate is kept as it is.
+bool scanUnicodeEscape(const std::uint8_t*& p, const std::uint8_t* end, StringTail& tail, int& code) {
+    unsigned value = 0;
+    for (int i = 0; i < 4; ++i) {
+        const int digit = p < end ? kHexDigitValues.values[*p++] : -1;
+        if (digit < 0) {
+            code = CJSONScanner::StringUnicodeEscape;
+            return false;
+        }
+        value = (value << 4) | static_cast<unsigned>(digit);
+    }
+    tail.append(static_cast<char16_t>(value));
+    return true;
+}
+
+// An escape, from its backslash.
+bool scanEscape(const std::uint8_t*& p, const std::uint8_t* end, StringTail& tail, int& code) {
+    ++p;
+    if (p >= end) {
+        code = CJSONScanner::StringUnknownEscape;
+        return false;
+    }
+    char16_t unit;
+    switch (*p++) {
+    case '"': unit = '"'; break;
+    case '/': unit = '/'; break;
+    case '\\': unit = '\\'; break;
+    case 'b': unit = 0x08; break;
+    case 'f': unit = 0x0C; break;
+    case 'n': unit = 0x0A; break;
+    case 'r': unit = 0x0D; break;
+    case 't': unit = 0x09; break;
+    case 'u': return scanUnicodeEscape(p, end, tail, code);
+    default: code = CJSONScanner::StringUnknownEscape; return false;
+    }
+    tail.append(unit);
+    return true;
+}
+
+// A character of two or more bytes: two- and three-byte sequences inline, the rest through the
+// full decoder.
+bool scanMultibyteCharacter(const std::uint8_t*& p, const std::uint8_t* end, StringTail& tail, int& code) {
+    const std::uint8_t c = *p;
+    if (c >= 0xC2 && c <= 0xDF && end - p >= 2 && (p[1] & 0xC0) == 0x80) {
+        tail.append(static_cast<char16_t>(((c & 0x1F) << 6) | (p[1] & 0x3F)));
+        p += 2;
+        return true;
+    }
+    if (c >= 0xE1 && c <= 0xEC && end - p >= 3 && (p[1] & 0xC0) == 0x80 && (p[2] & 0xC0) == 0x80) {
+        tail.append(static_cast<char16_t>(((c & 0x0F) << 12) | ((p[1] & 0x3F) << 6) | (p[2] & 0x3F)));
+        p += 3;
+        return true;
+    }
+    char32_t codePoint;
+    const int length = decodeUTF8(p, end, codePoint);
+    if (length == 0) {
+        code = CJSONScanner::StringInvalidUTF8;
+        return false;
+    }
+    tail.appendCodePoint(codePoint);
+    p += length;
+    return true;
+}
+
+} // namespace
+
+RawValue CJSONScanner::scanStringContent(int& code) {
+    StringTail tail(arena());
     const std::uint8_t* p = m_current;
     for (;;) {
-#if defined(__SSE2__)
-        // Plain ASCII without quote or backslash, sixteen bytes at a time, widened to UTF-16.
-        const __m128i quote = _mm_set1_epi8('"');
-        const __m128i backslash = _mm_set1_epi8('\\');
-        const __m128i zero = _mm_setzero_si128();
-        while (m_end - p >= 16) {
-            makeRoom(16);
-            const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
-            const __m128i special =
-                _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(bytes, quote), _mm_cmpeq_epi8(bytes, backslash)), bytes);
-            const int mask = _mm_movemask_epi8(special);
-            _mm_storeu_si128(reinterpret_cast<__m128i*>(out), _mm_unpacklo_epi8(bytes, zero));
-            _mm_storeu_si128(reinterpret_cast<__m128i*>(out + 8), _mm_unpackhi_epi8(bytes, zero));
-            if (mask == 0) {
-                out += 16;
-                p += 16;
-                continue;
-            }
-            const int plain = __builtin_ctz(static_cast<unsigned>(mask));
-            out += plain;
-            p += plain;
-            break;
-        }
-#endif
+        scanPlainRun(p, m_end, tail);
         if (p >= m_end) break;
         const std::uint8_t c = *p;
-        makeRoom(2);
+        tail.reserve(StringTail::kMaximumUnitsPerStep);
         if (c == '"') {
             m_current = p + 1;
-            RawValue value = scalar(Value::Kind::String);
-            const std::size_t units = static_cast<std::size_t>(out - reinterpret_cast<char16_t*>(node + kHeaderBytes));
-            value.size = static_cast<std::uint32_t>(units);
-            value.node = nullptr;
-            if (units) {
-                reinterpret_cast<detail::StringNode*>(node)->header.owner = &storage;
-                storage.commitTail(kHeaderBytes + units * sizeof(char16_t));
-                value.node = reinterpret_cast<const detail::NodeHeader*>(node);
-            }
-            return value;
+            return tail.commit();
         }
         if (c < 0x80 && c != '\\') {
-            *out++ = c;
+            tail.append(c);
             ++p;
             continue;
         }
         if (c == '\\') {
-            ++p;
-            if (p >= m_end) {
-                code = StringUnknownEscape;
-                return scalar(static_cast<Value::Kind>(kFailed));
-            }
-            char16_t unit;
-            switch (*p++) {
-            case '"': unit = '"'; break;
-            case '/': unit = '/'; break;
-            case '\\': unit = '\\'; break;
-            case 'b': unit = 0x08; break;
-            case 'f': unit = 0x0C; break;
-            case 'n': unit = 0x0A; break;
-            case 'r': unit = 0x0D; break;
-            case 't': unit = 0x09; break;
-            case 'u': {
-                unsigned value = 0;
-                for (int i = 0; i < 4; ++i) {
-                    const int digit = p < m_end ? kHexDigitValues.values[*p++] : -1;
-                    if (digit < 0) {
-                        code = StringUnicodeEscape;
-                        return scalar(static_cast<Value::Kind>(kFailed));
-                    }
-                    value = (value << 4) | static_cast<unsigned>(digit);
-                }
-                unit = static_cast<char16_t>(value);
-                break;
-            }
-            default: code = StringUnknownEscape; return scalar(static_cast<Value::Kind>(kFailed));
-            }
-            *out++ = unit;
+            if (!scanEscape(p, m_end, tail, code)) return scalar(static_cast<Value::Kind>(kFailed));
             continue;
         }
-        // Two- and three-byte sequences inline; the rest through the full decoder.
-        if (c >= 0xC2 && c <= 0xDF && m_end - p >= 2 && (p[1] & 0xC0) == 0x80) {
-            *out++ = static_cast<char16_t>(((c & 0x1F) << 6) | (p[1] & 0x3F));
-            p += 2;
-            continue;
-        }
-        if (c >= 0xE1 && c <= 0xEC && m_end - p >= 3 && (p[1] & 0xC0) == 0x80 && (p[2] & 0xC0) == 0x80) {
-            *out++ = static_cast<char16_t>(((c & 0x0F) << 12) | ((p[1] & 0x3F) << 6) | (p[2] & 0x3F));
-            p += 3;
-            continue;
-        }
-        char32_t codePoint;
-        const int length = decodeUTF8(p, m_end, codePoint);
-        if (length == 0) {
-            code = StringInvalidUTF8;
-            return scalar(static_cast<Value::Kind>(kFailed));
-        }
-        out = writeUTF16(out, codePoint);
-        p += length;
+        if (!scanMultibyteCharacter(p, m_end, tail, code)) return scalar(static_cast<Value::Kind>(kFailed));
     }
     code = StringNotTerminated;
     return scalar(static_cast<Value::Kind>(kFailed));
