@@ -24,10 +24,10 @@ void copyRaw(void* destination, const RawValue* source, std::size_t count) {
 
 } // namespace
 
-void retainArena(Arena* arena) noexcept { arena->references.fetch_add(1, std::memory_order_relaxed); }
+void retainArena(Arena* arena) noexcept { arena->m_references.fetch_add(1, std::memory_order_relaxed); }
 
 void releaseArena(Arena* arena) noexcept {
-    if (arena->references.fetch_sub(1, std::memory_order_acq_rel) == 1) {
+    if (arena->m_references.fetch_sub(1, std::memory_order_acq_rel) == 1) {
         arena->~Arena();
         std::free(arena);
     }
@@ -40,45 +40,45 @@ Arena* Arena::create(std::size_t firstChunkBytes) {
     void* block = std::malloc(sizeof(Arena) + bytes);
     if (!block) throw std::bad_alloc();
     auto* arena = new (block) Arena();
-    arena->cursor_ = static_cast<char*>(block) + sizeof(Arena);
-    arena->limit_ = arena->cursor_ + bytes;
-    arena->nextChunkBytes_ = std::min(bytes * 2, kMaximumGrowthChunkBytes);
+    arena->m_cursor = static_cast<char*>(block) + sizeof(Arena);
+    arena->m_limit = arena->m_cursor + bytes;
+    arena->m_nextChunkBytes = std::min(bytes * 2, kMaximumGrowthChunkBytes);
     return arena;
 }
 
 Arena::~Arena() {
-    for (Arena* other : kept_) releaseArena(other);
-    while (chunks_) {
-        Chunk* next = chunks_->next;
-        std::free(chunks_);
-        chunks_ = next;
+    for (Arena* other : m_keptArenas) releaseArena(other);
+    while (m_chunks) {
+        Chunk* next = m_chunks->next;
+        std::free(m_chunks);
+        m_chunks = next;
     }
 }
 
 void Arena::grow(std::size_t bytes) {
-    std::size_t size = std::max(nextChunkBytes_, bytes + sizeof(Chunk));
+    std::size_t size = std::max(m_nextChunkBytes, bytes + sizeof(Chunk));
     auto* chunk = static_cast<Chunk*>(std::malloc(size));
     if (!chunk) throw std::bad_alloc();
-    chunk->next = chunks_;
+    chunk->next = m_chunks;
     chunk->size = size;
-    chunks_ = chunk;
-    cursor_ = reinterpret_cast<char*>(chunk) + sizeof(Chunk);
-    limit_ = reinterpret_cast<char*>(chunk) + size;
-    nextChunkBytes_ = std::max(std::min(size * 2, kMaximumGrowthChunkBytes), nextChunkBytes_);
+    m_chunks = chunk;
+    m_cursor = reinterpret_cast<char*>(chunk) + sizeof(Chunk);
+    m_limit = reinterpret_cast<char*>(chunk) + size;
+    m_nextChunkBytes = std::max(std::min(size * 2, kMaximumGrowthChunkBytes), m_nextChunkBytes);
 }
 
 void Arena::moveTail(std::size_t used, std::size_t more) {
-    const char* written = cursor_;
+    const char* written = m_cursor;
     grow(used + more);
-    if (used) std::memcpy(cursor_, written, used);
+    if (used) std::memcpy(m_cursor, written, used);
 }
 
 void Arena::keepAlive(const RawValue& raw) {
     if (raw.kind < static_cast<std::uint8_t>(Value::Kind::String) || !raw.node) return;
     Arena* other = raw.node->owner;
-    if (other == this || (!kept_.empty() && kept_.back() == other)) return;
+    if (other == this || (!m_keptArenas.empty() && m_keptArenas.back() == other)) return;
     retainArena(other);
-    kept_.push_back(other);
+    m_keptArenas.push_back(other);
 }
 
 RawValue Arena::makeString(const char16_t* units, std::size_t count) {
@@ -123,7 +123,7 @@ RawValue Arena::makeDictionary(const RawValue* keysAndValues, std::size_t count)
             const RawValue& key = keysAndValues[2 * i];
             const RawValue& value = keysAndValues[2 * i + 1];
             std::uint32_t j = 0;
-            while (j < kept && !sameString(out[j].key.raw_, key)) ++j;
+            while (j < kept && !sameString(out[j].key.m_raw, key)) ++j;
             if (j == kept) {
                 place(&out[kept].key, key);
                 ++kept;
@@ -140,7 +140,7 @@ RawValue Arena::makeDictionary(const RawValue* keysAndValues, std::size_t count)
             const RawValue& key = keysAndValues[2 * i];
             const RawValue& value = keysAndValues[2 * i + 1];
             std::uint32_t slot = hashUnits(unitsOf(key), key.size) & mask;
-            while (slots[slot] != 0 && !sameString(out[slots[slot] - 1].key.raw_, key)) slot = (slot + 1) & mask;
+            while (slots[slot] != 0 && !sameString(out[slots[slot] - 1].key.m_raw, key)) slot = (slot + 1) & mask;
             if (slots[slot] == 0) {
                 place(&out[kept].key, key);
                 slots[slot] = ++kept;

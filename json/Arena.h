@@ -85,24 +85,24 @@ public:
 
     void* allocate(std::size_t bytes) {
         bytes = (bytes + 7) & ~std::size_t(7);
-        if (static_cast<std::size_t>(limit_ - cursor_) < bytes) grow(bytes);
-        void* result = cursor_;
-        cursor_ += bytes;
+        if (static_cast<std::size_t>(m_limit - m_cursor) < bytes) grow(bytes);
+        void* result = m_cursor;
+        m_cursor += bytes;
         return result;
     }
 
     // Open-ended writing at the end of the current chunk, for a string whose length is known only
     // once it has been scanned: tail() is where it starts, tailBytes() the room there.
-    char* tail() const { return cursor_; }
-    std::size_t tailBytes() const { return static_cast<std::size_t>(limit_ - cursor_) & ~std::size_t(7); }
+    char* tail() const { return m_cursor; }
+    std::size_t tailBytes() const { return static_cast<std::size_t>(m_limit - m_cursor) & ~std::size_t(7); }
     // Room for more bytes after the used bytes already written at the tail; when the chunk is too
     // small they move to the start of a new one. Returns the tail.
     char* extendTail(std::size_t used, std::size_t more) {
-        if (static_cast<std::size_t>(limit_ - cursor_) < used + more) moveTail(used, more);
-        return cursor_;
+        if (static_cast<std::size_t>(m_limit - m_cursor) < used + more) moveTail(used, more);
+        return m_cursor;
     }
     // The first bytes of the tail become an allocation.
-    void commitTail(std::size_t bytes) { cursor_ += (bytes + 7) & ~std::size_t(7); }
+    void commitTail(std::size_t bytes) { m_cursor += (bytes + 7) & ~std::size_t(7); }
 
     // Takes one reference to the arena of a value stored here, unless it is this one.
     void keepAlive(const RawValue& raw);
@@ -110,9 +110,9 @@ public:
     // Places a value into arena memory without counting a reference.
     static void place(Value* where, const RawValue& raw) {
         Value* value = new (where) Value();
-        value->raw_ = raw;
+        value->m_raw = raw;
     }
-    static const RawValue& rawOf(const Value& value) { return value.raw_; }
+    static const RawValue& rawOf(const Value& value) { return value.m_raw; }
     // A value that owns one new reference to this arena.
     Value adopt(const RawValue& raw) {
         retainArena(this);
@@ -124,9 +124,8 @@ public:
     // Members are key, value pairs of raws, 2 * count of them; repeated keys are merged.
     RawValue makeDictionary(const RawValue* keysAndValues, std::size_t count);
 
-    std::atomic<std::uint32_t> references {1};
-
 private:
+    friend void retainArena(Arena*) noexcept;
     friend void releaseArena(Arena*) noexcept;
     struct Chunk {
         Chunk* next;
@@ -138,11 +137,12 @@ private:
     void grow(std::size_t bytes);
     void moveTail(std::size_t used, std::size_t more);
 
-    Chunk* chunks_ {nullptr};
-    char* cursor_ {nullptr};
-    char* limit_ {nullptr};
-    std::size_t nextChunkBytes_ {0};
-    std::vector<Arena*> kept_;
+    std::atomic<std::uint32_t> m_references {1};
+    Chunk* m_chunks {nullptr};
+    char* m_cursor {nullptr};
+    char* m_limit {nullptr};
+    std::size_t m_nextChunkBytes {0};
+    std::vector<Arena*> m_keptArenas;
 };
 
 } // namespace json::detail

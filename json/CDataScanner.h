@@ -28,25 +28,25 @@ public:
 
     static std::unique_ptr<CDataScanner> scannerWithData(std::span<const std::uint8_t> data);
 
-    std::span<const std::uint8_t> data() const { return data_; }
+    std::span<const std::uint8_t> data() const { return m_data; }
     // Setting the buffer already held does nothing (the cursor stays); any other buffer starts the
     // cursor at its first byte, and an empty one leaves the scanner with no input.
     virtual void setData(std::span<const std::uint8_t> data);
 
-    std::size_t scanLocation() const { return static_cast<std::size_t>(current_ - start_); }
+    std::size_t scanLocation() const { return static_cast<std::size_t>(m_current - m_start); }
     // Offsets past the end are clamped to the end.
-    void setScanLocation(std::size_t location) { current_ = start_ + (location < length_ ? location : length_); }
-    bool isAtEnd() const { return scanLocation() >= length_; }
-    std::size_t length() const { return length_; }
+    void setScanLocation(std::size_t location) { m_current = m_start + (location < m_length ? location : m_length); }
+    bool isAtEnd() const { return scanLocation() >= m_length; }
+    std::size_t length() const { return m_length; }
 
     // The byte at the cursor, zero-extended; 0 at the end of input.
-    char16_t currentCharacter() const { return current_ < end_ ? *current_ : 0; }
+    char16_t currentCharacter() const { return m_current < m_end ? *m_current : 0; }
     // The byte at the cursor, advancing past it; 0 at the end of input (without advancing).
-    char16_t scanCharacter() { return current_ < end_ ? *current_++ : 0; }
+    char16_t scanCharacter() { return m_current < m_end ? *m_current++ : 0; }
     // Advances past the byte at the cursor if it equals the character.
     bool scanCharacter(char16_t character) {
-        if (current_ < end_ && *current_ == character) {
-            ++current_;
+        if (m_current < m_end && *m_current == character) {
+            ++m_current;
             return true;
         }
         return false;
@@ -66,12 +66,12 @@ public:
     bool scanNumber(Value* number = nullptr);
     // Advances over space, tab, line feed, vertical tab, form feed and carriage return.
     void skipWhitespace() {
-        if (current_ < end_ && *current_ <= ' ') skipWhitespaceRun();
+        if (m_current < m_end && *m_current <= ' ') skipWhitespaceRun();
     }
     // The bytes from the cursor to the end; does not advance.
     std::u16string remainingString() const;
 
-    const CharacterSet& doubleCharacters() const { return doubleCharacters_; }
+    const CharacterSet& doubleCharacters() const { return m_doubleCharacters; }
     void setDoubleCharacters(const CharacterSet& characters);
 
 protected:
@@ -79,18 +79,18 @@ protected:
     // Scans a number as scanNumber does, into a double.
     bool scanDouble(double& value);
     void skipWhitespaceRun();
-    bool usesDefaultDoubleCharacters() const { return defaultDoubleCharacters_; }
+    bool usesDefaultDoubleCharacters() const { return m_usesDefaultDoubleCharacters; }
     void setBuffer(std::span<const std::uint8_t> data);
 
-    std::span<const std::uint8_t> data_;
-    const std::uint8_t* start_ {nullptr};
-    const std::uint8_t* end_ {nullptr};
-    const std::uint8_t* current_ {nullptr};
-    std::size_t length_ {0};
+    std::span<const std::uint8_t> m_data;
+    const std::uint8_t* m_start {nullptr};
+    const std::uint8_t* m_end {nullptr};
+    const std::uint8_t* m_current {nullptr};
+    std::size_t m_length {0};
 
 private:
-    CharacterSet doubleCharacters_ {kDefaultDoubleCharacters};
-    bool defaultDoubleCharacters_ {true};
+    CharacterSet m_doubleCharacters {kDefaultDoubleCharacters};
+    bool m_usesDefaultDoubleCharacters {true};
 };
 
 } // namespace json

@@ -67,13 +67,13 @@ bool convertToUTF8(std::span<const std::uint8_t> data, TextEncoding encoding, st
         };
         for (std::size_t i = 0; i < data.size(); i += 2) {
             char32_t c = unitAt(i);
-            if (c >= 0xD800 && c <= 0xDBFF) {
+            if (isHighSurrogate(c)) {
                 if (i + 2 >= data.size()) return false;
                 const char32_t low = unitAt(i + 2);
-                if (low < 0xDC00 || low > 0xDFFF) return false;
-                c = 0x10000 + ((c - 0xD800) << 10) + (low - 0xDC00);
+                if (!isLowSurrogate(low)) return false;
+                c = codePointFromSurrogates(c, low);
                 i += 2;
-            } else if (c >= 0xDC00 && c <= 0xDFFF) {
+            } else if (isLowSurrogate(c)) {
                 return false;
             }
             appendUTF8(out, c);
@@ -85,7 +85,7 @@ bool convertToUTF8(std::span<const std::uint8_t> data, TextEncoding encoding, st
     for (std::size_t i = 0; i < data.size(); i += 4) {
         const char32_t c = bigEndian ? (char32_t(data[i]) << 24) | (data[i + 1] << 16) | (data[i + 2] << 8) | data[i + 3]
                                      : (char32_t(data[i + 3]) << 24) | (data[i + 2] << 16) | (data[i + 1] << 8) | data[i];
-        if (c > 0x10FFFF || (c >= 0xD800 && c <= 0xDFFF)) return false;
+        if (c > 0x10FFFF || isSurrogate(c)) return false;
         appendUTF8(out, c);
     }
     return true;
@@ -136,16 +136,16 @@ CJSONScanner::CJSONScanner() {
     SpareScratch& spare = spareScratch;
     if (spare.available) {
         spare.available = false;
-        stack_ = std::move(spare.stack);
+        m_stack = std::move(spare.stack);
     }
 }
 
 CJSONScanner::~CJSONScanner() {
-    if (arena_) detail::releaseArena(arena_);
+    if (m_arena) detail::releaseArena(m_arena);
     SpareScratch& spare = spareScratch;
-    if (!spare.available && stack_.capacity() * sizeof(RawValue) <= kKeptScratchBytes) {
-        stack_.clear();
-        spare.stack = std::move(stack_);
+    if (!spare.available && m_stack.capacity() * sizeof(RawValue) <= kKeptScratchBytes) {
+        m_stack.clear();
+        spare.stack = std::move(m_stack);
         spare.available = true;
     }
 }
@@ -157,8 +157,8 @@ std::unique_ptr<CJSONScanner> CJSONScanner::scannerWithData(std::span<const std:
 }
 
 void CJSONScanner::setData(std::span<const std::uint8_t> data) {
-    if (data.data() == data_.data() && data.size() == data_.size()) return;
-    textDecodingFailed_ = false;
+    if (data.data() == m_data.data() && data.size() == m_data.size()) return;
+    m_textDecodingFailed = false;
     const TextEncoding encoding = detectEncoding(data);
     if (encoding == TextEncoding::UTF8) {
         setBuffer(data);
@@ -166,54 +166,54 @@ void CJSONScanner::setData(std::span<const std::uint8_t> data) {
     }
     std::string converted;
     if (!convertToUTF8(data, encoding, converted)) {
-        textDecodingFailed_ = true;
-        converted_.clear();
+        m_textDecodingFailed = true;
+        m_convertedText.clear();
         setBuffer({});
         return;
     }
-    converted_ = std::move(converted);
-    setBuffer({reinterpret_cast<const std::uint8_t*>(converted_.data()), converted_.size()});
+    m_convertedText = std::move(converted);
+    setBuffer({reinterpret_cast<const std::uint8_t*>(m_convertedText.data()), m_convertedText.size()});
 }
 
 detail::Arena& CJSONScanner::arena() {
-    if (!arena_)
-        arena_ = detail::Arena::create(std::min(length_ * kArenaBytesPerInputByte + kArenaExtraBytes, kArenaFirstChunkLimit));
-    return *arena_;
+    if (!m_arena)
+        m_arena = detail::Arena::create(std::min(m_length * kArenaBytesPerInputByte + kArenaExtraBytes, kArenaFirstChunkLimit));
+    return *m_arena;
 }
 
 bool CJSONScanner::deliver(const RawValue& raw, Value* value) {
     if (raw.kind == kFailed) return false;
-    if (value) *value = raw.kind >= static_cast<std::uint8_t>(Value::Kind::String) && raw.node ? arena_->adopt(raw) : Value::adopt(raw);
+    if (value) *value = raw.kind >= static_cast<std::uint8_t>(Value::Kind::String) && raw.node ? m_arena->adopt(raw) : Value::adopt(raw);
     return true;
 }
 
 RawValue CJSONScanner::fail(platform::Error* error, int code) {
-    if (code == NestingTooDeep) nestingTooDeep_ = true;
+    if (code == NestingTooDeep) m_nestingTooDeep = true;
     if (error) *error = platform::Error {kErrorDomain, code, std::string(messageForCode(code))};
     return scalar(static_cast<Value::Kind>(kFailed));
 }
 
 RawValue CJSONScanner::failContainer(const std::uint8_t* start, std::size_t stackBase, platform::Error* error, int code) {
-    current_ = start;
-    stack_.resize(stackBase);
-    if (nestingTooDeep_) return scalar(static_cast<Value::Kind>(kFailed)); // the depth error stands
+    m_current = start;
+    m_stack.resize(stackBase);
+    if (m_nestingTooDeep) return scalar(static_cast<Value::Kind>(kFailed)); // the depth error stands
     return fail(error, code);
 }
 
 // --- public operations
 
 bool CJSONScanner::scanJSONObject(Value* value, platform::Error* error) {
-    nestingTooDeep_ = false;
+    m_nestingTooDeep = false;
     return deliver(parseValue(error, 0), value);
 }
 
 bool CJSONScanner::scanJSONDictionary(Value* value, platform::Error* error) {
-    nestingTooDeep_ = false;
+    m_nestingTooDeep = false;
     return deliver(parseDictionary(error, 0), value);
 }
 
 bool CJSONScanner::scanJSONArray(Value* value, platform::Error* error) {
-    nestingTooDeep_ = false;
+    m_nestingTooDeep = false;
     return deliver(parseArray(error, 0), value);
 }
 
@@ -226,24 +226,19 @@ bool CJSONScanner::scanJSONNumberConstant(Value* value, platform::Error* error) 
 }
 
 bool CJSONScanner::scanNotQuoteCharactersIntoString(std::u16string* intoString) {
-    const std::uint8_t* p = current_;
-    while (p < end_ && *p != '"' && *p != '\\') ++p;
-    if (p == current_) return false;
+    const std::uint8_t* p = m_current;
+    while (p < m_end && *p != '"' && *p != '\\') ++p;
+    if (p == m_current) return false;
     std::u16string run;
-    for (const std::uint8_t* q = current_; q < p;) {
+    for (const std::uint8_t* q = m_current; q < p;) {
         char32_t c;
         const int length = decodeUTF8(q, p, c);
         if (length == 0) return false;
-        if (c >= 0x10000) {
-            run.push_back(static_cast<char16_t>(0xD800 + ((c - 0x10000) >> 10)));
-            run.push_back(static_cast<char16_t>(0xDC00 + ((c - 0x10000) & 0x3FF)));
-        } else {
-            run.push_back(static_cast<char16_t>(c));
-        }
+        appendUTF16(run, c);
         q += length;
     }
     if (intoString) *intoString = std::move(run);
-    current_ = p;
+    m_current = p;
     return true;
 }
 
@@ -251,34 +246,34 @@ bool CJSONScanner::scanNotQuoteCharactersIntoString(std::u16string* intoString) 
 
 // A failed value scan also gives back the whitespace skipped before the value.
 RawValue CJSONScanner::restoreOnFailure(const std::uint8_t* start, const RawValue& value) {
-    if (value.kind == kFailed) current_ = start;
+    if (value.kind == kFailed) m_current = start;
     return value;
 }
 
 RawValue CJSONScanner::parseValue(platform::Error* error, unsigned depth) {
-    const std::uint8_t* start = current_;
+    const std::uint8_t* start = m_current;
     skipWhitespace();
-    const std::size_t remaining = static_cast<std::size_t>(end_ - current_);
-    switch (remaining ? *current_ : 0) {
+    const std::size_t remaining = static_cast<std::size_t>(m_end - m_current);
+    switch (remaining ? *m_current : 0) {
     case 't':
-        if (remaining >= 4 && std::memcmp(current_, "true", 4) == 0) {
-            current_ += 4;
+        if (remaining >= 4 && std::memcmp(m_current, "true", 4) == 0) {
+            m_current += 4;
             RawValue value = scalar(Value::Kind::Boolean);
             value.boolean = true;
             return value;
         }
         break;
     case 'f':
-        if (remaining >= 5 && std::memcmp(current_, "false", 5) == 0) {
-            current_ += 5;
+        if (remaining >= 5 && std::memcmp(m_current, "false", 5) == 0) {
+            m_current += 5;
             RawValue value = scalar(Value::Kind::Boolean);
             value.boolean = false;
             return value;
         }
         break;
     case 'n':
-        if (remaining >= 4 && std::memcmp(current_, "null", 4) == 0) {
-            current_ += 4;
+        if (remaining >= 4 && std::memcmp(m_current, "null", 4) == 0) {
+            m_current += 4;
             return scalar(Value::Kind::Null);
         }
         break;
@@ -299,18 +294,18 @@ RawValue CJSONScanner::parseValue(platform::Error* error, unsigned depth) {
     case '[': return restoreOnFailure(start, parseArray(error, depth));
     default: break;
     }
-    current_ = start;
+    m_current = start;
     return fail(error, NoValue);
 }
 
 RawValue CJSONScanner::parseDictionary(platform::Error* error, unsigned depth) {
-    const std::uint8_t* start = current_;
+    const std::uint8_t* start = m_current;
     if (!scanCharacter('{')) return fail(error, DictionaryNotStarted);
     if (depth >= kMaximumDepth) {
-        current_ = start;
+        m_current = start;
         return fail(error, NestingTooDeep);
     }
-    const std::size_t base = stack_.size();
+    const std::size_t base = m_stack.size();
     while (currentCharacter() != '}') {
         skipWhitespace();
         if (currentCharacter() == '}') break;
@@ -321,8 +316,8 @@ RawValue CJSONScanner::parseDictionary(platform::Error* error, unsigned depth) {
         skipWhitespace();
         const RawValue value = startsNumber(currentCharacter()) ? scanNumberQuickly() : parseValue(error, depth + 1);
         if (value.kind == kFailed) return failContainer(start, base, error, DictionaryValue);
-        stack_.push_back(key);
-        stack_.push_back(value);
+        m_stack.push_back(key);
+        m_stack.push_back(value);
         skipWhitespace();
         if (scanCharacter(',')) {
             skipWhitespace();
@@ -332,25 +327,25 @@ RawValue CJSONScanner::parseDictionary(platform::Error* error, unsigned depth) {
         }
     }
     if (!scanCharacter('}')) return failContainer(start, base, error, DictionaryNotTerminated);
-    const RawValue dictionary = arena().makeDictionary(stack_.data() + base, (stack_.size() - base) / 2);
-    stack_.resize(base);
+    const RawValue dictionary = arena().makeDictionary(m_stack.data() + base, (m_stack.size() - base) / 2);
+    m_stack.resize(base);
     return dictionary;
 }
 
 RawValue CJSONScanner::parseArray(platform::Error* error, unsigned depth) {
-    const std::uint8_t* start = current_;
+    const std::uint8_t* start = m_current;
     if (!scanCharacter('[')) return fail(error, ArrayNotStarted);
     if (depth >= kMaximumDepth) {
-        current_ = start;
+        m_current = start;
         return fail(error, NestingTooDeep);
     }
-    const std::size_t base = stack_.size();
+    const std::size_t base = m_stack.size();
     skipWhitespace();
     while (currentCharacter() != ']') {
         // Number arrays (coordinates, frames, colours) are the bulk of some documents.
         const RawValue value = startsNumber(currentCharacter()) ? scanNumberQuickly() : parseValue(error, depth + 1);
         if (value.kind == kFailed) return failContainer(start, base, error, ArrayValue);
-        stack_.push_back(value);
+        m_stack.push_back(value);
         skipWhitespace();
         if (scanCharacter(',')) {
             skipWhitespace();
@@ -362,22 +357,22 @@ RawValue CJSONScanner::parseArray(platform::Error* error, unsigned depth) {
     }
     skipWhitespace();
     if (!scanCharacter(']')) return failContainer(start, base, error, ArrayNotTerminated);
-    const RawValue array = arena().makeArray(stack_.data() + base, stack_.size() - base);
-    stack_.resize(base);
+    const RawValue array = arena().makeArray(m_stack.data() + base, m_stack.size() - base);
+    m_stack.resize(base);
     return array;
 }
 
 RawValue CJSONScanner::parseString(platform::Error* error) {
-    const std::uint8_t* start = current_;
+    const std::uint8_t* start = m_current;
     skipWhitespace();
     if (!scanCharacter('"')) {
-        current_ = start;
+        m_current = start;
         return fail(error, StringNotStarted);
     }
     int code = 0;
     const RawValue value = scanStringContent(code);
     if (value.kind == kFailed) {
-        current_ = start;
+        m_current = start;
         return fail(error, code);
     }
     return value;
@@ -389,7 +384,7 @@ bool CJSONScanner::startsNumber(char16_t c) const {
 
 RawValue CJSONScanner::scanNumberQuickly() {
     double number;
-    current_ = detail::scanNumberRun(current_, end_, number);
+    m_current = detail::scanNumberRun(m_current, m_end, number);
     RawValue value = scalar(Value::Kind::Number);
     value.number = number;
     return value;
@@ -398,8 +393,8 @@ RawValue CJSONScanner::scanNumberQuickly() {
 RawValue CJSONScanner::parseNumber(platform::Error* error) {
     double number = 0;
     if (usesDefaultDoubleCharacters()) {
-        if (current_ == end_ || !detail::isNumberRunCharacter(*current_)) return fail(error, NumberNotScanned);
-        current_ = detail::scanNumberRun(current_, end_, number);
+        if (m_current == m_end || !detail::isNumberRunCharacter(*m_current)) return fail(error, NumberNotScanned);
+        m_current = detail::scanNumberRun(m_current, m_end, number);
     } else if (!scanDouble(number)) {
         return fail(error, NumberNotScanned);
     }
@@ -408,129 +403,180 @@ RawValue CJSONScanner::parseNumber(platform::Error* error) {
     return value;
 }
 
-RawValue CJSONScanner::scanStringContent(int& code) {
-    // The code units go straight to the end of the arena, behind room for the node's header;
-    // the node is committed once the closing quote is found.
-    detail::Arena& storage = arena();
-    constexpr std::size_t kHeaderBytes = sizeof(detail::StringNode);
-    constexpr std::size_t kInitialRoom = 64;
-    char* node = storage.extendTail(0, kHeaderBytes + kInitialRoom);
-    char16_t* out = reinterpret_cast<char16_t*>(node + kHeaderBytes);
-    char16_t* limit = reinterpret_cast<char16_t*>(node + storage.tailBytes());
-    auto makeRoom = [&](std::size_t units) {
-        if (static_cast<std::size_t>(limit - out) >= units) return;
-        const std::size_t used = static_cast<std::size_t>(reinterpret_cast<char*>(out) - node);
-        node = storage.extendTail(used, std::max(units * sizeof(char16_t), used)); // grows geometrically
-        out = reinterpret_cast<char16_t*>(node + used);
-        limit = reinterpret_cast<char16_t*>(node + storage.tailBytes());
-    };
+namespace {
 
-    const std::uint8_t* p = current_;
-    for (;;) {
-#if defined(__SSE2__)
-        // Plain ASCII without quote or backslash, sixteen bytes at a time, widened to UTF-16.
-        const __m128i quote = _mm_set1_epi8('"');
-        const __m128i backslash = _mm_set1_epi8('\\');
-        const __m128i zero = _mm_setzero_si128();
-        while (end_ - p >= 16) {
-            makeRoom(16);
-            const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
-            const __m128i special =
-                _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(bytes, quote), _mm_cmpeq_epi8(bytes, backslash)), bytes);
-            const int mask = _mm_movemask_epi8(special);
-            _mm_storeu_si128(reinterpret_cast<__m128i*>(out), _mm_unpacklo_epi8(bytes, zero));
-            _mm_storeu_si128(reinterpret_cast<__m128i*>(out + 8), _mm_unpackhi_epi8(bytes, zero));
-            if (mask == 0) {
-                out += 16;
-                p += 16;
-                continue;
-            }
-            const int plain = __builtin_ctz(static_cast<unsigned>(mask));
-            out += plain;
-            p += plain;
-            break;
+// The code units of a string being scanned. They go straight to the end of the arena, behind room
+// for the node's header; the node is committed once the closing quote is found.
+class StringTail {
+public:
+    // Units one step of the scan writes at most, after the plain runs: a surrogate pair.
+    static constexpr std::size_t kMaximumUnitsPerStep = 2;
+
+    explicit StringTail(detail::Arena& storage)
+        : m_storage(storage)
+        , m_node(storage.extendTail(0, kHeaderBytes + kInitialRoom))
+        , m_out(reinterpret_cast<char16_t*>(m_node + kHeaderBytes))
+        , m_limit(reinterpret_cast<char16_t*>(m_node + storage.tailBytes())) {}
+
+    void reserve(std::size_t units) {
+        if (static_cast<std::size_t>(m_limit - m_out) >= units) return;
+        const std::size_t used = static_cast<std::size_t>(reinterpret_cast<char*>(m_out) - m_node);
+        m_node = m_storage.extendTail(used, std::max(units * sizeof(char16_t), used)); // grows geometrically
+        m_out = reinterpret_cast<char16_t*>(m_node + used);
+        m_limit = reinterpret_cast<char16_t*>(m_node + m_storage.tailBytes());
+    }
+    // Where the next unit goes; the room must have been reserved.
+    char16_t* out() const { return m_out; }
+    void advance(std::size_t units) { m_out += units; }
+    void append(char16_t unit) { *m_out++ = unit; }
+    void appendCodePoint(char32_t codePoint) { m_out = writeUTF16(m_out, codePoint); }
+
+    RawValue commit() {
+        RawValue value = scalar(Value::Kind::String);
+        const std::size_t units = static_cast<std::size_t>(m_out - reinterpret_cast<char16_t*>(m_node + kHeaderBytes));
+        value.size = static_cast<std::uint32_t>(units);
+        value.node = nullptr;
+        if (units) {
+            reinterpret_cast<detail::StringNode*>(m_node)->header.owner = &m_storage;
+            m_storage.commitTail(kHeaderBytes + units * sizeof(char16_t));
+            value.node = reinterpret_cast<const detail::NodeHeader*>(m_node);
         }
+        return value;
+    }
+
+private:
+    static constexpr std::size_t kHeaderBytes = sizeof(detail::StringNode);
+    static constexpr std::size_t kInitialRoom = 64;
+
+    detail::Arena& m_storage;
+    char* m_node;
+    char16_t* m_out;
+    char16_t* m_limit;
+};
+
+// The rules of string content. Each advances p past what it reads, or fails with the error code
+// set (the caller gives the cursor back).
+
+// Plain ASCII without quote or backslash, sixteen bytes at a time, widened to UTF-16; stops at the
+// first other byte or where fewer than sixteen bytes are left.
+void scanPlainRun(const std::uint8_t*& p, const std::uint8_t* end, StringTail& tail) {
+#if defined(__SSE2__)
+    const __m128i quote = _mm_set1_epi8('"');
+    const __m128i backslash = _mm_set1_epi8('\\');
+    const __m128i zero = _mm_setzero_si128();
+    while (end - p >= 16) {
+        tail.reserve(16);
+        const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+        const __m128i special =
+            _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(bytes, quote), _mm_cmpeq_epi8(bytes, backslash)), bytes);
+        const int mask = _mm_movemask_epi8(special);
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(tail.out()), _mm_unpacklo_epi8(bytes, zero));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(tail.out() + 8), _mm_unpackhi_epi8(bytes, zero));
+        if (mask == 0) {
+            tail.advance(16);
+            p += 16;
+            continue;
+        }
+        const int plain = __builtin_ctz(static_cast<unsigned>(mask));
+        tail.advance(plain);
+        p += plain;
+        return;
+    }
+#else
+    (void)p;
+    (void)end;
+    (void)tail;
 #endif
-        if (p >= end_) break;
+}
+
+// \uXXXX from the first hexadecimal digit; a lone surrogate is kept as it is.
+bool scanUnicodeEscape(const std::uint8_t*& p, const std::uint8_t* end, StringTail& tail, int& code) {
+    unsigned value = 0;
+    for (int i = 0; i < 4; ++i) {
+        const int digit = p < end ? kHexDigitValues.values[*p++] : -1;
+        if (digit < 0) {
+            code = CJSONScanner::StringUnicodeEscape;
+            return false;
+        }
+        value = (value << 4) | static_cast<unsigned>(digit);
+    }
+    tail.append(static_cast<char16_t>(value));
+    return true;
+}
+
+// An escape, from its backslash.
+bool scanEscape(const std::uint8_t*& p, const std::uint8_t* end, StringTail& tail, int& code) {
+    ++p;
+    if (p >= end) {
+        code = CJSONScanner::StringUnknownEscape;
+        return false;
+    }
+    char16_t unit;
+    switch (*p++) {
+    case '"': unit = '"'; break;
+    case '/': unit = '/'; break;
+    case '\\': unit = '\\'; break;
+    case 'b': unit = 0x08; break;
+    case 'f': unit = 0x0C; break;
+    case 'n': unit = 0x0A; break;
+    case 'r': unit = 0x0D; break;
+    case 't': unit = 0x09; break;
+    case 'u': return scanUnicodeEscape(p, end, tail, code);
+    default: code = CJSONScanner::StringUnknownEscape; return false;
+    }
+    tail.append(unit);
+    return true;
+}
+
+// A character of two or more bytes: two- and three-byte sequences inline, the rest through the
+// full decoder.
+bool scanMultibyteCharacter(const std::uint8_t*& p, const std::uint8_t* end, StringTail& tail, int& code) {
+    const std::uint8_t c = *p;
+    if (c >= 0xC2 && c <= 0xDF && end - p >= 2 && (p[1] & 0xC0) == 0x80) {
+        tail.append(static_cast<char16_t>(((c & 0x1F) << 6) | (p[1] & 0x3F)));
+        p += 2;
+        return true;
+    }
+    if (c >= 0xE1 && c <= 0xEC && end - p >= 3 && (p[1] & 0xC0) == 0x80 && (p[2] & 0xC0) == 0x80) {
+        tail.append(static_cast<char16_t>(((c & 0x0F) << 12) | ((p[1] & 0x3F) << 6) | (p[2] & 0x3F)));
+        p += 3;
+        return true;
+    }
+    char32_t codePoint;
+    const int length = decodeUTF8(p, end, codePoint);
+    if (length == 0) {
+        code = CJSONScanner::StringInvalidUTF8;
+        return false;
+    }
+    tail.appendCodePoint(codePoint);
+    p += length;
+    return true;
+}
+
+} // namespace
+
+RawValue CJSONScanner::scanStringContent(int& code) {
+    StringTail tail(arena());
+    const std::uint8_t* p = m_current;
+    for (;;) {
+        scanPlainRun(p, m_end, tail);
+        if (p >= m_end) break;
         const std::uint8_t c = *p;
-        makeRoom(2);
+        tail.reserve(StringTail::kMaximumUnitsPerStep);
         if (c == '"') {
-            current_ = p + 1;
-            RawValue value = scalar(Value::Kind::String);
-            const std::size_t units = static_cast<std::size_t>(out - reinterpret_cast<char16_t*>(node + kHeaderBytes));
-            value.size = static_cast<std::uint32_t>(units);
-            value.node = nullptr;
-            if (units) {
-                reinterpret_cast<detail::StringNode*>(node)->header.owner = &storage;
-                storage.commitTail(kHeaderBytes + units * sizeof(char16_t));
-                value.node = reinterpret_cast<const detail::NodeHeader*>(node);
-            }
-            return value;
+            m_current = p + 1;
+            return tail.commit();
         }
         if (c < 0x80 && c != '\\') {
-            *out++ = c;
+            tail.append(c);
             ++p;
             continue;
         }
         if (c == '\\') {
-            ++p;
-            if (p >= end_) {
-                code = StringUnknownEscape;
-                return scalar(static_cast<Value::Kind>(kFailed));
-            }
-            char16_t unit;
-            switch (*p++) {
-            case '"': unit = '"'; break;
-            case '/': unit = '/'; break;
-            case '\\': unit = '\\'; break;
-            case 'b': unit = 0x08; break;
-            case 'f': unit = 0x0C; break;
-            case 'n': unit = 0x0A; break;
-            case 'r': unit = 0x0D; break;
-            case 't': unit = 0x09; break;
-            case 'u': {
-                unsigned value = 0;
-                for (int i = 0; i < 4; ++i) {
-                    const int digit = p < end_ ? kHexDigitValues.values[*p++] : -1;
-                    if (digit < 0) {
-                        code = StringUnicodeEscape;
-                        return scalar(static_cast<Value::Kind>(kFailed));
-                    }
-                    value = (value << 4) | static_cast<unsigned>(digit);
-                }
-                unit = static_cast<char16_t>(value);
-                break;
-            }
-            default: code = StringUnknownEscape; return scalar(static_cast<Value::Kind>(kFailed));
-            }
-            *out++ = unit;
+            if (!scanEscape(p, m_end, tail, code)) return scalar(static_cast<Value::Kind>(kFailed));
             continue;
         }
-        // Two- and three-byte sequences inline; the rest through the full decoder.
-        if (c >= 0xC2 && c <= 0xDF && end_ - p >= 2 && (p[1] & 0xC0) == 0x80) {
-            *out++ = static_cast<char16_t>(((c & 0x1F) << 6) | (p[1] & 0x3F));
-            p += 2;
-            continue;
-        }
-        if (c >= 0xE1 && c <= 0xEC && end_ - p >= 3 && (p[1] & 0xC0) == 0x80 && (p[2] & 0xC0) == 0x80) {
-            *out++ = static_cast<char16_t>(((c & 0x0F) << 12) | ((p[1] & 0x3F) << 6) | (p[2] & 0x3F));
-            p += 3;
-            continue;
-        }
-        char32_t codePoint;
-        const int length = decodeUTF8(p, end_, codePoint);
-        if (length == 0) {
-            code = StringInvalidUTF8;
-            return scalar(static_cast<Value::Kind>(kFailed));
-        }
-        if (codePoint >= 0x10000) {
-            codePoint -= 0x10000;
-            *out++ = static_cast<char16_t>(0xD800 + (codePoint >> 10));
-            *out++ = static_cast<char16_t>(0xDC00 + (codePoint & 0x3FF));
-        } else {
-            *out++ = static_cast<char16_t>(codePoint);
-        }
-        p += length;
+        if (!scanMultibyteCharacter(p, m_end, tail, code)) return scalar(static_cast<Value::Kind>(kFailed));
     }
     code = StringNotTerminated;
     return scalar(static_cast<Value::Kind>(kFailed));

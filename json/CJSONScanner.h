@@ -70,7 +70,7 @@ public:
     // four; anything else, a byte-order mark included, is UTF-8) and scans UTF-8: other encodings
     // are converted once into a copy the scanner keeps.
     void setData(std::span<const std::uint8_t> data) override;
-    bool textDecodingFailed() const { return textDecodingFailed_; }
+    bool textDecodingFailed() const { return m_textDecodingFailed; }
 
     // Any value, after skipping whitespace.
     bool scanJSONObject(Value* value, platform::Error* error);
@@ -108,13 +108,13 @@ private:
     bool deliver(const RawValue& raw, Value* value);
     detail::Arena& arena();
 
-    std::string converted_;
-    bool textDecodingFailed_ {false};
-    bool nestingTooDeep_ {false};
-    detail::Arena* arena_ {nullptr};
+    std::string m_convertedText;
+    bool m_textDecodingFailed {false};
+    bool m_nestingTooDeep {false};
+    detail::Arena* m_arena {nullptr};
     // Scratch space of the parse: the elements of the open containers. A thread keeps the last
     // scanner's scratch for the next one.
-    std::vector<RawValue> stack_;
+    std::vector<RawValue> m_stack;
 };
 
 } // namespace json

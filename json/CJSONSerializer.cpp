@@ -74,6 +74,8 @@ void appendString(std::string& out, std::u16string_view units) {
             }
             continue;
         }
+        // The surrogate tests stay spelled out here: through the helpers of Unicode.h the compiler
+        // lays this loop out differently, and writing gets about a tenth slower.
         char32_t codePoint = unit;
         if (unit >= 0xD800 && unit <= 0xDBFF && i + 1 < count && units[i + 1] >= 0xDC00 && units[i + 1] <= 0xDFFF) {
             codePoint = 0x10000 + ((unit - 0xD800) << 10) + (units[i + 1] - 0xDC00);

@@ -19,12 +19,12 @@ public:
             if (c < 256) add(static_cast<std::uint8_t>(c));
     }
 
-    constexpr bool contains(std::uint8_t byte) const { return (bits_[byte >> 6] >> (byte & 63)) & 1; }
-    constexpr void add(std::uint8_t byte) { bits_[byte >> 6] |= std::uint64_t(1) << (byte & 63); }
+    constexpr bool contains(std::uint8_t byte) const { return (m_bits[byte >> 6] >> (byte & 63)) & 1; }
+    constexpr void add(std::uint8_t byte) { m_bits[byte >> 6] |= std::uint64_t(1) << (byte & 63); }
     constexpr bool operator==(const CharacterSet&) const = default;
 
 private:
-    std::uint64_t bits_[4] {};
+    std::uint64_t m_bits[4] {};
 };
 
 } // namespace json

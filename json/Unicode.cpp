@@ -2,13 +2,6 @@
 
 namespace json {
 
-namespace {
-constexpr char32_t kReplacementCharacter = 0xFFFD;
-
-bool isHighSurrogate(char32_t unit) { return unit >= 0xD800 && unit <= 0xDBFF; }
-bool isLowSurrogate(char32_t unit) { return unit >= 0xDC00 && unit <= 0xDFFF; }
-} // namespace
-
 void appendUTF8(std::string& out, char32_t c) {
     if (c < 0x80) {
         out.push_back(static_cast<char>(c));
@@ -83,9 +76,9 @@ std::string utf8FromUTF16(std::u16string_view units) {
     for (std::size_t i = 0; i < units.size(); ++i) {
         char32_t c = units[i];
         if (isHighSurrogate(c) && i + 1 < units.size() && isLowSurrogate(units[i + 1])) {
-            c = 0x10000 + ((c - 0xD800) << 10) + (units[i + 1] - 0xDC00);
+            c = codePointFromSurrogates(c, units[i + 1]);
             ++i;
-        } else if (isHighSurrogate(c) || isLowSurrogate(c)) {
+        } else if (isSurrogate(c)) {
             c = kReplacementCharacter;
         }
         appendUTF8(out, c);
@@ -106,13 +99,7 @@ std::u16string utf16FromUTF8(std::string_view text) {
             p += maximalInvalidPart(p, end);
             continue;
         }
-        if (c >= 0x10000) {
-            c -= 0x10000;
-            out.push_back(static_cast<char16_t>(0xD800 + (c >> 10)));
-            out.push_back(static_cast<char16_t>(0xDC00 + (c & 0x3FF)));
-        } else {
-            out.push_back(static_cast<char16_t>(c));
-        }
+        appendUTF16(out, c);
         p += length;
     }
     return out;

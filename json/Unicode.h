@@ -20,4 +20,44 @@ void appendUTF8(std::string& out, char32_t codePoint);
 // do not form one.
 int decodeUTF8(const std::uint8_t* text, const std::uint8_t* end, char32_t& codePoint);
 
+inline constexpr char32_t kReplacementCharacter = 0xFFFD;
+
+inline bool isHighSurrogate(char32_t unit)
+{
+    return unit >= 0xD800 && unit <= 0xDBFF;
+}
+inline bool isLowSurrogate(char32_t unit)
+{
+    return unit >= 0xDC00 && unit <= 0xDFFF;
+}
+inline bool isSurrogate(char32_t unit)
+{
+    return unit >= 0xD800 && unit <= 0xDFFF;
+}
+
+inline char32_t codePointFromSurrogates(char32_t high, char32_t low)
+{
+    return 0x10000 + ((high - 0xD800) << 10) + (low - 0xDC00);
+}
+
+// Writes one code point (at most U+10FFFF) as one UTF-16 unit or a surrogate pair; returns the
+// position after it.
+inline char16_t* writeUTF16(char16_t* out, char32_t codePoint)
+{
+    if (codePoint < 0x10000) {
+        *out++ = static_cast<char16_t>(codePoint);
+        return out;
+    }
+    codePoint -= 0x10000;
+    *out++ = static_cast<char16_t>(0xD800 + (codePoint >> 10));
+    *out++ = static_cast<char16_t>(0xDC00 + (codePoint & 0x3FF));
+    return out;
+}
+
+inline void appendUTF16(std::u16string& out, char32_t codePoint)
+{
+    char16_t units[2];
+    out.append(units, static_cast<std::size_t>(writeUTF16(units, codePoint) - units));
+}
+
 } // namespace json

@@ -25,22 +25,22 @@ public:
         if (key.size() <= kInline) {
             // ASCII keys are the rule: widen them without the general decoder.
             std::size_t i = 0;
-            for (; i < key.size() && static_cast<unsigned char>(key[i]) < 0x80; ++i) inline_[i] = static_cast<char16_t>(key[i]);
+            for (; i < key.size() && static_cast<unsigned char>(key[i]) < 0x80; ++i) m_inlineUnits[i] = static_cast<char16_t>(key[i]);
             if (i == key.size()) {
-                view_ = std::u16string_view(inline_, i);
+                m_view = std::u16string_view(m_inlineUnits, i);
                 return;
             }
         }
-        heap_ = utf16FromUTF8(key);
-        view_ = heap_;
+        m_heapUnits = utf16FromUTF8(key);
+        m_view = m_heapUnits;
     }
-    std::u16string_view view() const { return view_; }
+    std::u16string_view view() const { return m_view; }
 
 private:
     static constexpr std::size_t kInline = 64;
-    char16_t inline_[kInline];
-    std::u16string heap_;
-    std::u16string_view view_;
+    char16_t m_inlineUnits[kInline];
+    std::u16string m_heapUnits;
+    std::u16string_view m_view;
 };
 
 } // namespace
@@ -48,22 +48,22 @@ private:
 Value& Value::operator=(const Value& other) noexcept {
     other.retain();
     release();
-    raw_ = other.raw_;
+    m_raw = other.m_raw;
     return *this;
 }
 
 Value& Value::operator=(Value&& other) noexcept {
     if (this != &other) {
         release();
-        raw_ = other.raw_;
-        other.raw_ = RawValue();
+        m_raw = other.m_raw;
+        other.m_raw = RawValue();
     }
     return *this;
 }
 
 Value Value::adopt(const RawValue& raw) noexcept {
     Value value;
-    value.raw_ = raw;
+    value.m_raw = raw;
     return value;
 }
 
@@ -99,8 +99,8 @@ Value Value::array(std::span<const Value> elements) {
     std::vector<RawValue> raws;
     raws.reserve(elements.size());
     for (const Value& element : elements) {
-        arena->keepAlive(element.raw_);
-        raws.push_back(element.raw_);
+        arena->keepAlive(element.m_raw);
+        raws.push_back(element.m_raw);
     }
     return adopt(arena->makeArray(raws.data(), raws.size()));
 }
@@ -123,10 +123,10 @@ Value Value::dictionaryFromMembers(std::span<const Member> members) {
     for (const Member& member : members) {
         const Value* key = &member.key;
         if (!key->isString()) key = &convertedKeys.emplace_back(fromUTF8(member.key.toUTF8()));
-        arena->keepAlive(key->raw_);
-        arena->keepAlive(member.value.raw_);
-        raws.push_back(key->raw_);
-        raws.push_back(member.value.raw_);
+        arena->keepAlive(key->m_raw);
+        arena->keepAlive(member.value.m_raw);
+        raws.push_back(key->m_raw);
+        raws.push_back(member.value.m_raw);
     }
     return adopt(arena->makeDictionary(raws.data(), members.size()));
 }
@@ -177,20 +177,20 @@ std::string Value::typeName() const {
 }
 
 double Value::asNumber(double fallback) const noexcept {
-    if (isNumber()) return raw_.number;
-    if (isBool()) return raw_.boolean ? 1 : 0;
+    if (isNumber()) return m_raw.number;
+    if (isBool()) return m_raw.boolean ? 1 : 0;
     return fallback;
 }
 
 bool Value::asBool(bool fallback) const noexcept {
-    if (isBool()) return raw_.boolean;
-    if (isNumber()) return raw_.number != 0;
+    if (isBool()) return m_raw.boolean;
+    if (isNumber()) return m_raw.number != 0;
     return fallback;
 }
 
 std::u16string_view Value::utf16() const noexcept {
-    if (!isString() || raw_.size == 0) return {};
-    return std::u16string_view(detail::unitsOf(raw_), raw_.size);
+    if (!isString() || m_raw.size == 0) return {};
+    return std::u16string_view(detail::unitsOf(m_raw), m_raw.size);
 }
 
 std::string Value::toUTF8(std::string_view fallback) const {
@@ -199,9 +199,9 @@ std::string Value::toUTF8(std::string_view fallback) const {
 }
 
 std::span<const std::uint8_t> Value::bytes() const noexcept {
-    if (isData() && raw_.node) return {reinterpret_cast<const std::uint8_t*>(raw_.node + 1), raw_.size};
+    if (isData() && m_raw.node) return {reinterpret_cast<const std::uint8_t*>(m_raw.node + 1), m_raw.size};
     if (kind() == Kind::Foreign) {
-        auto* node = reinterpret_cast<const detail::ForeignNode*>(raw_.node);
+        auto* node = reinterpret_cast<const detail::ForeignNode*>(m_raw.node);
         return {reinterpret_cast<const std::uint8_t*>(node + 1), node->typeLength};
     }
     return {};
@@ -209,35 +209,35 @@ std::span<const std::uint8_t> Value::bytes() const noexcept {
 
 std::string_view Value::foreignDescription() const noexcept {
     if (kind() != Kind::Foreign) return {};
-    auto* node = reinterpret_cast<const detail::ForeignNode*>(raw_.node);
+    auto* node = reinterpret_cast<const detail::ForeignNode*>(m_raw.node);
     return {reinterpret_cast<const char*>(node + 1) + node->typeLength, node->descriptionLength};
 }
 
 std::span<const Value> Value::elements() const noexcept {
-    if (!isArray() || raw_.size == 0) return {};
-    return {detail::elementsOf(raw_), raw_.size};
+    if (!isArray() || m_raw.size == 0) return {};
+    return {detail::elementsOf(m_raw), m_raw.size};
 }
 
 std::span<const Value::Member> Value::members() const noexcept {
-    if (!isDictionary() || raw_.size == 0) return {};
-    return {detail::membersOf(raw_), raw_.size};
+    if (!isDictionary() || m_raw.size == 0) return {};
+    return {detail::membersOf(m_raw), m_raw.size};
 }
 
 const Value& Value::operator[](std::size_t index) const noexcept {
-    if (!isArray() || index >= raw_.size) return null();
-    return detail::elementsOf(raw_)[index];
+    if (!isArray() || index >= m_raw.size) return null();
+    return detail::elementsOf(m_raw)[index];
 }
 
 const Value* Value::find(std::u16string_view key) const noexcept {
-    if (!isDictionary() || raw_.size == 0) return nullptr;
-    const Member* members = detail::membersOf(raw_);
+    if (!isDictionary() || m_raw.size == 0) return nullptr;
+    const Member* members = detail::membersOf(m_raw);
     auto matches = [&](const Member& member) {
-        return member.key.raw_.size == key.size() &&
-               (key.empty() || std::memcmp(detail::unitsOf(member.key.raw_), key.data(), key.size() * 2) == 0);
+        return member.key.m_raw.size == key.size() &&
+               (key.empty() || std::memcmp(detail::unitsOf(member.key.m_raw), key.data(), key.size() * 2) == 0);
     };
-    const detail::DictionaryNode* node = detail::dictionaryOf(raw_);
+    const detail::DictionaryNode* node = detail::dictionaryOf(m_raw);
     if (!node->index) {
-        for (std::uint32_t i = 0; i < raw_.size; ++i)
+        for (std::uint32_t i = 0; i < m_raw.size; ++i)
             if (matches(members[i])) return &members[i].value;
         return nullptr;
     }
@@ -250,7 +250,7 @@ const Value* Value::find(std::u16string_view key) const noexcept {
 }
 
 const Value* Value::find(std::string_view key) const noexcept {
-    if (!isDictionary() || raw_.size == 0) return nullptr;
+    if (!isDictionary() || m_raw.size == 0) return nullptr;
     try {
         KeyUnits units(key);
         return find(units.view());
@@ -268,8 +268,8 @@ bool operator==(const Value& a, const Value& b) noexcept {
     if (a.kind() != b.kind()) return false;
     switch (a.kind()) {
     case Value::Kind::Null: return true;
-    case Value::Kind::Boolean: return a.raw_.boolean == b.raw_.boolean;
-    case Value::Kind::Number: return a.raw_.number == b.raw_.number;
+    case Value::Kind::Boolean: return a.m_raw.boolean == b.m_raw.boolean;
+    case Value::Kind::Number: return a.m_raw.number == b.m_raw.number;
     case Value::Kind::String: return a.utf16() == b.utf16();
     case Value::Kind::Array: return std::ranges::equal(a.elements(), b.elements());
     case Value::Kind::Dictionary:

@@ -60,8 +60,8 @@ public:
     struct Member;
 
     Value() noexcept = default; // null
-    Value(const Value& other) noexcept : raw_(other.raw_) { retain(); }
-    Value(Value&& other) noexcept : raw_(other.raw_) { other.raw_ = detail::RawValue(); }
+    Value(const Value& other) noexcept : m_raw(other.m_raw) { retain(); }
+    Value(Value&& other) noexcept : m_raw(other.m_raw) { other.m_raw = detail::RawValue(); }
     Value& operator=(const Value& other) noexcept;
     Value& operator=(Value&& other) noexcept;
     ~Value() { release(); }
@@ -82,7 +82,7 @@ public:
     static Value data(std::span<const std::uint8_t> bytes);
     static Value foreign(std::string_view typeName, std::string_view description);
 
-    Kind kind() const noexcept { return static_cast<Kind>(raw_.kind); }
+    Kind kind() const noexcept { return static_cast<Kind>(m_raw.kind); }
     // A short name of the kind, as an error message names a type ("String", "Dictionary"...).
     std::string typeName() const;
     bool isNull() const noexcept { return kind() == Kind::Null; }
@@ -107,8 +107,8 @@ public:
     std::string_view foreignDescription() const noexcept;
 
     // Elements of an array, members of a dictionary, code units of a string, bytes of data.
-    std::size_t size() const noexcept { return raw_.size; }
-    bool empty() const noexcept { return raw_.size == 0; }
+    std::size_t size() const noexcept { return m_raw.size; }
+    bool empty() const noexcept { return m_raw.size == 0; }
     std::span<const Value> elements() const noexcept;
     std::span<const Member> members() const noexcept;
 
@@ -133,15 +133,15 @@ private:
     friend class CJSONScanner;
 
     static Value adopt(const detail::RawValue& raw) noexcept;
-    bool hasNode() const noexcept { return raw_.kind >= static_cast<std::uint8_t>(Kind::String) && raw_.node; }
+    bool hasNode() const noexcept { return m_raw.kind >= static_cast<std::uint8_t>(Kind::String) && m_raw.node; }
     void retain() const noexcept {
-        if (hasNode()) detail::retainArena(raw_.node->owner);
+        if (hasNode()) detail::retainArena(m_raw.node->owner);
     }
     void release() noexcept {
-        if (hasNode()) detail::releaseArena(raw_.node->owner);
+        if (hasNode()) detail::releaseArena(m_raw.node->owner);
     }
 
-    detail::RawValue raw_;
+    detail::RawValue m_raw;
 };
 
 struct Value::Member {

@@ -46,6 +46,7 @@ TEST(Date, FormatsPatternLetters)
         {"EEE, d MMM yyyy", "Tue, 9 Mar 1999"},
         {"EEEE d MMMM", "Tuesday 9 March"},
         {"yyyy'T'HH 'o''clock' Z", "1999T14 o'clock +0000"},
+        {"QQ 'open", "QQ open"}, // other letters stand for themselves; an open quote runs to the end
         {"", ""},
     };
     for (const auto& [pattern, expected] : cases)
@@ -53,6 +54,8 @@ TEST(Date, FormatsPatternLetters)
 
     EXPECT_EQ(Date::fromComponents("UTC", 2009, 6, 17, 0, 0, 0)->format("h a", "UTC"), "12 AM");
     EXPECT_EQ(Date(0.999).format("ss.SS", "UTC"), "00.99"); // truncated, never rounded into the next second
+    EXPECT_EQ(date.format("Z", "Asia/Kolkata"), "+0530");
+    EXPECT_EQ(date.format("Z", "America/St_Johns"), "-0330");
 }
 
 TEST(Date, FormatsInTheLocalTimeZone)

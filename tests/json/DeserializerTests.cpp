@@ -91,52 +91,53 @@ TEST(CJSONDeserializer, AcceptedInputs) {
 
 // Rejected inputs: the error of the outermost construct that failed.
 TEST(CJSONDeserializer, RejectedInputs) {
+    using enum CJSONScanner::ErrorCode;
     struct Case {
         Entry entry;
         std::string_view input;
-        int code;
+        CJSONScanner::ErrorCode code;
         std::string_view message; // checked when given
     } cases[] = {
-        {Entry::Dictionary, R"( {"a":1})", -1, "Could not scan dictionary. Dictionary that does not start with '{' character."},
-        {Entry::Dictionary, "[1]", -1, ""},
-        {Entry::Dictionary, "\xEF\xBB\xBF{\"a\":1}", -1, ""}, // a byte-order mark is not skipped
-        {Entry::Dictionary, "{a:1}", -2, "Could not scan dictionary. Failed to scan a key."},
-        {Entry::Dictionary, "{1:1}", -2, ""},
-        {Entry::Dictionary, R"({"a" 1})", -3, "Could not scan dictionary. Key was not terminated with a ':' character."},
-        {Entry::Dictionary, R"({"k":"\q"})", -4, "Could not scan dictionary. Failed to scan a value."},
-        {Entry::Dictionary, R"({"k":[1,{"x":"\u12"}]})", -4, ""},
-        {Entry::Dictionary, R"({"a":1 "b":2})", -5,
+        {Entry::Dictionary, R"( {"a":1})", DictionaryNotStarted, "Could not scan dictionary. Dictionary that does not start with '{' character."},
+        {Entry::Dictionary, "[1]", DictionaryNotStarted, ""},
+        {Entry::Dictionary, "\xEF\xBB\xBF{\"a\":1}", DictionaryNotStarted, ""}, // a byte-order mark is not skipped
+        {Entry::Dictionary, "{a:1}", DictionaryKey, "Could not scan dictionary. Failed to scan a key."},
+        {Entry::Dictionary, "{1:1}", DictionaryKey, ""},
+        {Entry::Dictionary, R"({"a" 1})", DictionaryKeyNotTerminated, "Could not scan dictionary. Key was not terminated with a ':' character."},
+        {Entry::Dictionary, R"({"k":"\q"})", DictionaryValue, "Could not scan dictionary. Failed to scan a value."},
+        {Entry::Dictionary, R"({"k":[1,{"x":"\u12"}]})", DictionaryValue, ""},
+        {Entry::Dictionary, R"({"a":1 "b":2})", DictionaryDelimiter,
          "Could not scan dictionary. Key value pairs not delimited with a ',' character."},
-        {Entry::Dictionary, R"({"a":1)", -5, ""},
-        {Entry::Any, "[1 2]", -9, "Could not scan array. Array not terminated by a ']' character."},
-        {Entry::Any, "[1", -9, ""},
-        {Entry::Any, R"([1,"\q"])", -8, "Could not scan array. Could not scan a value."},
-        {Entry::Any, R"("\q")", -13, "Could not scan string constant. Unknown escape code."},
-        {Entry::Any, "\"abc\\", -13, ""},
-        {Entry::Any, R"("\u00g9")", -12, "Could not scan string constant. Unicode character could not be decoded."},
-        {Entry::Any, R"("\u12")", -12, ""},
-        {Entry::Any, "'abc'", -11, "Could not scan string constant. String not started by a '\"' character."},
+        {Entry::Dictionary, R"({"a":1)", DictionaryDelimiter, ""},
+        {Entry::Any, "[1 2]", ArrayDelimiter, "Could not scan array. Array not terminated by a ']' character."},
+        {Entry::Any, "[1", ArrayDelimiter, ""},
+        {Entry::Any, R"([1,"\q"])", ArrayValue, "Could not scan array. Could not scan a value."},
+        {Entry::Any, R"("\q")", StringUnknownEscape, "Could not scan string constant. Unknown escape code."},
+        {Entry::Any, "\"abc\\", StringUnknownEscape, ""},
+        {Entry::Any, R"("\u00g9")", StringUnicodeEscape, "Could not scan string constant. Unicode character could not be decoded."},
+        {Entry::Any, R"("\u12")", StringUnicodeEscape, ""},
+        {Entry::Any, "'abc'", StringNotStarted, "Could not scan string constant. String not started by a '\"' character."},
         // Choices: no value where one must be, a string cut off, bytes that are not UTF-8.
-        {Entry::Any, "x", -15, ""},
-        {Entry::Any, "   ", -15, ""},
-        {Entry::Any, "tru", -15, ""},
-        {Entry::Any, "nul", -15, ""},
-        {Entry::Any, ".5", -15, ""},
-        {Entry::Any, "+1", -15, ""},
-        {Entry::Any, "[1,x]", -8, ""},
-        {Entry::Any, "[,]", -8, ""},
-        {Entry::Any, "[", -8, ""},
-        {Entry::Dictionary, R"({"a":})", -4, ""},
-        {Entry::Dictionary, R"({"a":fals})", -4, ""},
-        {Entry::Dictionary, R"({"a":1,,})", -2, ""},
-        {Entry::Any, "\"abc", -16, "Could not scan string constant. String not terminated by a '\"' character."},
-        {Entry::Any, "\"abcdefghijklmnopqrstuvwxyz", -16, ""},
-        {Entry::Any, "\"\xFF\"", -17, "Could not scan string constant. String is not valid UTF-8."},
-        {Entry::Any, "\"\xC0\xAF\"", -17, ""},                 // overlong
-        {Entry::Any, "\"\xED\xA0\x80\"", -17, ""},             // encoded surrogate
-        {Entry::Any, "\"\xF4\x90\x80\x80\"", -17, ""},         // above U+10FFFF
-        {Entry::Any, "\"0123456789abcdef\xE2\x82\"", -17, ""}, // cut sequence
-        {Entry::Dictionary, "{\"k\":\"\xFF\"}", -4, ""},
+        {Entry::Any, "x", NoValue, ""},
+        {Entry::Any, "   ", NoValue, ""},
+        {Entry::Any, "tru", NoValue, ""},
+        {Entry::Any, "nul", NoValue, ""},
+        {Entry::Any, ".5", NoValue, ""},
+        {Entry::Any, "+1", NoValue, ""},
+        {Entry::Any, "[1,x]", ArrayValue, ""},
+        {Entry::Any, "[,]", ArrayValue, ""},
+        {Entry::Any, "[", ArrayValue, ""},
+        {Entry::Dictionary, R"({"a":})", DictionaryValue, ""},
+        {Entry::Dictionary, R"({"a":fals})", DictionaryValue, ""},
+        {Entry::Dictionary, R"({"a":1,,})", DictionaryKey, ""},
+        {Entry::Any, "\"abc", StringNotTerminated, "Could not scan string constant. String not terminated by a '\"' character."},
+        {Entry::Any, "\"abcdefghijklmnopqrstuvwxyz", StringNotTerminated, ""},
+        {Entry::Any, "\"\xFF\"", StringInvalidUTF8, "Could not scan string constant. String is not valid UTF-8."},
+        {Entry::Any, "\"\xC0\xAF\"", StringInvalidUTF8, ""},                 // overlong
+        {Entry::Any, "\"\xED\xA0\x80\"", StringInvalidUTF8, ""},             // encoded surrogate
+        {Entry::Any, "\"\xF4\x90\x80\x80\"", StringInvalidUTF8, ""},         // above U+10FFFF
+        {Entry::Any, "\"0123456789abcdef\xE2\x82\"", StringInvalidUTF8, ""}, // cut sequence
+        {Entry::Dictionary, "{\"k\":\"\xFF\"}", DictionaryValue, ""},
     };
     for (const Case& c : cases) {
         for (bool withSlot : {true, false}) {
@@ -158,7 +159,7 @@ TEST(CJSONDeserializer, EmptyInputIsTheDeserializersOwnErrorWithoutMessage) {
     for (Entry entry : {Entry::Dictionary, Entry::Any}) {
         platform::Error error;
         EXPECT_FALSE(deserialize(entry, "", &error));
-        EXPECT_EQ(error, (platform::Error {kDeserializerDomain, -1, ""}));
+        EXPECT_EQ(error, (platform::Error {kDeserializerDomain, CJSONDeserializer::EmptyInput, ""}));
     }
     EXPECT_FALSE(CJSONDeserializer().deserialize(std::span<const std::uint8_t>(), nullptr));
 }
@@ -204,7 +205,7 @@ TEST(CJSONDeserializer, UndecodableUTF16OrUTF32LeavesNoInput) {
         platform::Error error;
         EXPECT_FALSE(CJSONDeserializer().deserialize(input, &error));
         EXPECT_EQ(error.domain, kDeserializerDomain);
-        EXPECT_EQ(error.code, -2);
+        EXPECT_EQ(error.code, CJSONDeserializer::UndecodableText);
         EXPECT_NE(error.message.find("UTF-16 or UTF-32"), std::string::npos);
 
         CJSONScanner scanner;

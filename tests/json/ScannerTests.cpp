@@ -125,22 +125,23 @@ TEST(CDataScanner, NumberRunsFollowDoubleCharacters) {
 // Each failing scan leaves the cursor where it was and the value slot alone, with or without an
 // error slot.
 TEST(CJSONScanner, FailedScansConsumeNothing) {
+    using enum CJSONScanner::ErrorCode;
     struct Case {
         std::string_view input;
         bool (CJSONScanner::*scan)(Value*, platform::Error*);
-        int code;
+        CJSONScanner::ErrorCode code;
     } cases[] = {
-        {R"({"a":[1,2 3]})", &CJSONScanner::scanJSONDictionary, -4},
-        {" {}", &CJSONScanner::scanJSONDictionary, -1},
-        {"[1,{\"a\" 1}]", &CJSONScanner::scanJSONArray, -8},
-        {"{}", &CJSONScanner::scanJSONArray, -7},
-        {"   \"abc", &CJSONScanner::scanJSONStringConstant, -16},
-        {"  x", &CJSONScanner::scanJSONStringConstant, -11},
-        {"x", &CJSONScanner::scanJSONNumberConstant, -14},
-        {"  ]", &CJSONScanner::scanJSONObject, -15},
-        {"  \"\\q\"", &CJSONScanner::scanJSONObject, -13},
-        {" \n[1 2]", &CJSONScanner::scanJSONObject, -9},
-        {" {\"a\"}", &CJSONScanner::scanJSONObject, -3},
+        {R"({"a":[1,2 3]})", &CJSONScanner::scanJSONDictionary, DictionaryValue},
+        {" {}", &CJSONScanner::scanJSONDictionary, DictionaryNotStarted},
+        {"[1,{\"a\" 1}]", &CJSONScanner::scanJSONArray, ArrayValue},
+        {"{}", &CJSONScanner::scanJSONArray, ArrayNotStarted},
+        {"   \"abc", &CJSONScanner::scanJSONStringConstant, StringNotTerminated},
+        {"  x", &CJSONScanner::scanJSONStringConstant, StringNotStarted},
+        {"x", &CJSONScanner::scanJSONNumberConstant, NumberNotScanned},
+        {"  ]", &CJSONScanner::scanJSONObject, NoValue},
+        {"  \"\\q\"", &CJSONScanner::scanJSONObject, StringUnknownEscape},
+        {" \n[1 2]", &CJSONScanner::scanJSONObject, ArrayDelimiter},
+        {" {\"a\"}", &CJSONScanner::scanJSONObject, DictionaryKeyNotTerminated},
     };
     for (const Case& c : cases) {
         for (bool withSlot : {true, false}) {
@@ -153,7 +154,7 @@ TEST(CJSONScanner, FailedScansConsumeNothing) {
             EXPECT_FALSE((scanner.*c.scan)(&value, withSlot ? &error : nullptr)) << c.input;
             EXPECT_EQ(scanner.scanLocation(), 1u) << c.input;
             EXPECT_EQ(value.toUTF8(), "untouched");
-            EXPECT_EQ(error.code, withSlot ? c.code : 0) << c.input;
+            EXPECT_EQ(error.code, withSlot ? static_cast<int>(c.code) : 0) << c.input;
         }
     }
 }

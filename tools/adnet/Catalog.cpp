@@ -240,6 +240,128 @@ const CatalogAd* Catalog::findAd(std::string_view id) const
     return nullptr;
 }
 
+bool Catalog::readAds(const json::Value& ads, std::string& error)
+{
+    if (!ads.isArray()) {
+        error = "\"ads\" must be an array";
+        return false;
+    }
+    std::set<std::string> ids;
+    for (std::size_t i = 0; i < ads.size(); ++i) {
+        std::string adError;
+        auto ad = readAd(ads[i], adError);
+        if (!ad) {
+            error = "ads[" + std::to_string(i) + "]: " + adError;
+            return false;
+        }
+        if (!ids.insert(ad->id).second) {
+            error = "ads[" + std::to_string(i) + "]: the id \"" + ad->id + "\" is used twice";
+            return false;
+        }
+        m_ads.push_back(std::move(*ad));
+    }
+    return true;
+}
+
+bool Catalog::readPictures(const json::Value& pictures, std::string& error)
+{
+    if (!pictures.isDictionary()) {
+        error = "\"pictures\" must be an object of name -> picture";
+        return false;
+    }
+    for (const auto& picture : pictures.members()) {
+        std::string name = picture.key.toUTF8();
+        std::string pictureError;
+        bool nameOK = !name.empty();
+        for (char c : name)
+            nameOK = nameOK && (g_ascii_isalnum(c) || c == '-' || c == '_');
+        if (!nameOK) {
+            error = "pictures: the name \"" + name + "\" may hold only letters, digits, '-' and '_'";
+            return false;
+        }
+        auto spec = readPicture(picture.value, pictureError);
+        if (!spec) {
+            error = "pictures." + name + ": " + pictureError;
+            return false;
+        }
+        m_pictures.emplace_back(name, *spec);
+    }
+    return true;
+}
+
+bool Catalog::readSettings(const json::Value& settings, std::string& error)
+{
+    if (!settings.isDictionary()) {
+        error = "\"settings\" must be an object";
+        return false;
+    }
+    for (const auto& setting : settings.members()) {
+        std::string name = setting.key.toUTF8();
+        const json::Value& s = setting.value;
+        bool whole = s.isNumber() && std::floor(s.asNumber()) == s.asNumber();
+        if (name == "affiliate_redirects") {
+            if (!whole || s.asNumber() < 0 || s.asNumber() > kMaxAffiliateRedirects) {
+                error = "settings.affiliate_redirects wants a count from 0 to 50";
+                return false;
+            }
+            m_affiliateRedirects = static_cast<int>(s.asNumber());
+        } else if (name == "suggestion_limit") {
+            if (!whole || s.asNumber() < 1 || s.asNumber() > 1000) {
+                error = "settings.suggestion_limit wants a count from 1 to 1000";
+                return false;
+            }
+            m_suggestionLimit = static_cast<std::size_t>(s.asNumber());
+        } else {
+            error = "settings: unknown key \"" + name + "\" (known: affiliate_redirects, suggestion_limit)";
+            return false;
+        }
+    }
+    return true;
+}
+
+bool Catalog::readFaults(const json::Value& faults, std::string& error)
+{
+    if (!faults.isDictionary()) {
+        error = "\"faults\" must be an object of path -> fault";
+        return false;
+    }
+    for (const auto& entry : faults.members()) {
+        std::string path = entry.key.toUTF8();
+        std::string faultError;
+        if (!path.starts_with('/')) {
+            error = "faults: the path \"" + path + "\" must begin with '/'";
+            return false;
+        }
+        auto fault = Fault::fromJSON(entry.value, faultError);
+        if (!fault) {
+            error = "faults." + path + ": " + faultError;
+            return false;
+        }
+        m_faults.emplace_back(path, *fault);
+    }
+    return true;
+}
+
+bool Catalog::readSection(std::string_view key, const json::Value& value, std::string& error)
+{
+    static constexpr struct {
+        std::string_view key;
+        bool (Catalog::*read)(const json::Value&, std::string&);
+    } kSections[] = {
+        {"ads", &Catalog::readAds},
+        {"pictures", &Catalog::readPictures},
+        {"settings", &Catalog::readSettings},
+        {"faults", &Catalog::readFaults},
+    };
+    for (const auto& section : kSections)
+        if (key == section.key)
+            return (this->*section.read)(value, error);
+    if (key == "comment")
+        return true;
+    error = "unknown top-level key \"" + std::string(key) + "\" (known: ads, pictures, settings, faults, comment)";
+    return false;
+}
+
 std::optional<Catalog> Catalog::fromText(std::string_view text, std::string& error)
 {
     std::string parseError;
@@ -254,102 +376,9 @@ std::optional<Catalog> Catalog::fromText(std::string_view text, std::string& err
     }
 
     Catalog catalog;
-    for (const auto& member : root->members()) {
-        std::string key = member.key.toUTF8();
-        const json::Value& v = member.value;
-        if (key == "ads") {
-            if (!v.isArray()) {
-                error = "\"ads\" must be an array";
-                return std::nullopt;
-            }
-            std::set<std::string> ids;
-            for (std::size_t i = 0; i < v.size(); ++i) {
-                std::string adError;
-                auto ad = readAd(v[i], adError);
-                if (!ad) {
-                    error = "ads[" + std::to_string(i) + "]: " + adError;
-                    return std::nullopt;
-                }
-                if (!ids.insert(ad->id).second) {
-                    error = "ads[" + std::to_string(i) + "]: the id \"" + ad->id + "\" is used twice";
-                    return std::nullopt;
-                }
-                catalog.m_ads.push_back(std::move(*ad));
-            }
-        } else if (key == "pictures") {
-            if (!v.isDictionary()) {
-                error = "\"pictures\" must be an object of name -> picture";
-                return std::nullopt;
-            }
-            for (const auto& picture : v.members()) {
-                std::string name = picture.key.toUTF8();
-                std::string pictureError;
-                bool nameOK = !name.empty();
-                for (char c : name)
-                    nameOK = nameOK && (g_ascii_isalnum(c) || c == '-' || c == '_');
-                if (!nameOK) {
-                    error = "pictures: the name \"" + name + "\" may hold only letters, digits, '-' and '_'";
-                    return std::nullopt;
-                }
-                auto spec = readPicture(picture.value, pictureError);
-                if (!spec) {
-                    error = "pictures." + name + ": " + pictureError;
-                    return std::nullopt;
-                }
-                catalog.m_pictures.emplace_back(name, *spec);
-            }
-        } else if (key == "settings") {
-            if (!v.isDictionary()) {
-                error = "\"settings\" must be an object";
-                return std::nullopt;
-            }
-            for (const auto& setting : v.members()) {
-                std::string name = setting.key.toUTF8();
-                const json::Value& s = setting.value;
-                bool whole = s.isNumber() && std::floor(s.asNumber()) == s.asNumber();
-                if (name == "affiliate_redirects") {
-                    if (!whole || s.asNumber() < 0 || s.asNumber() > kMaxAffiliateRedirects) {
-                        error = "settings.affiliate_redirects wants a count from 0 to 50";
-                        return std::nullopt;
-                    }
-                    catalog.m_affiliateRedirects = static_cast<int>(s.asNumber());
-                } else if (name == "suggestion_limit") {
-                    if (!whole || s.asNumber() < 1 || s.asNumber() > 1000) {
-                        error = "settings.suggestion_limit wants a count from 1 to 1000";
-                        return std::nullopt;
-                    }
-                    catalog.m_suggestionLimit = static_cast<std::size_t>(s.asNumber());
-                } else {
-                    error = "settings: unknown key \"" + name + "\" (known: affiliate_redirects, suggestion_limit)";
-                    return std::nullopt;
-                }
-            }
-        } else if (key == "faults") {
-            if (!v.isDictionary()) {
-                error = "\"faults\" must be an object of path -> fault";
-                return std::nullopt;
-            }
-            for (const auto& entry : v.members()) {
-                std::string path = entry.key.toUTF8();
-                std::string faultError;
-                if (!path.starts_with('/')) {
-                    error = "faults: the path \"" + path + "\" must begin with '/'";
-                    return std::nullopt;
-                }
-                auto fault = Fault::fromJSON(entry.value, faultError);
-                if (!fault) {
-                    error = "faults." + path + ": " + faultError;
-                    return std::nullopt;
-                }
-                catalog.m_faults.emplace_back(path, *fault);
-            }
-        } else if (key == "comment") {
-            continue;
-        } else {
-            error = "unknown top-level key \"" + key + "\" (known: ads, pictures, settings, faults, comment)";
+    for (const auto& member : root->members())
+        if (!catalog.readSection(member.key.toUTF8(), member.value, error))
             return std::nullopt;
-        }
-    }
     if (catalog.m_ads.empty()) {
         error = "the catalog has no ads (\"ads\" is missing or empty)";
         return std::nullopt;

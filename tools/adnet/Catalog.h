@@ -56,6 +56,13 @@ public:
     static json::Value withBase(const json::Value& value, std::string_view base);
 
 private:
+    // One top-level member of the catalog file; false with `error` set when it does not read.
+    bool readSection(std::string_view key, const json::Value& value, std::string& error);
+    bool readAds(const json::Value& ads, std::string& error);
+    bool readPictures(const json::Value& pictures, std::string& error);
+    bool readSettings(const json::Value& settings, std::string& error);
+    bool readFaults(const json::Value& faults, std::string& error);
+
     std::vector<CatalogAd> m_ads;
     int m_affiliateRedirects {kDefaultAffiliateRedirects};
     std::size_t m_suggestionLimit {kDefaultSuggestionLimit};

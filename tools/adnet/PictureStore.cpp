@@ -27,10 +27,6 @@ constexpr std::pair<std::string_view, std::string_view> kActionIcons[] = {
     {"app", "app"},     {"itunes", "note"},  {"video", "play"},
 };
 
-constexpr std::string_view kGlyphs[] = {"none",  "lips",  "heart", "star",   "circle",  "globe",
-                                        "frame", "phone", "person", "app",   "note",    "play",
-                                        "back",  "forward", "magnifier"};
-
 void setColour(cairo_t* cr, const PictureStore::Colour& c) { cairo_set_source_rgba(cr, c[0], c[1], c[2], c[3]); }
 
 void roundedRectangle(cairo_t* cr, double x, double y, double w, double h, double r)
@@ -49,116 +45,179 @@ void roundedRectangle(cairo_t* cr, double x, double y, double w, double h, doubl
     cairo_close_path(cr);
 }
 
+// Each glyph is drawn centred on (cx, cy) with half side h, in the current source, with round caps
+// and joins and a line width of `stroke` already set.
+
+void drawLips(cairo_t* cr, double cx, double cy, double h, double)
+{
+    // Upper lip with its bow, then the lower lip.
+    cairo_move_to(cr, cx - h, cy);
+    cairo_curve_to(cr, cx - h * 0.6, cy - h * 0.7, cx - h * 0.25, cy - h * 0.75, cx, cy - h * 0.35);
+    cairo_curve_to(cr, cx + h * 0.25, cy - h * 0.75, cx + h * 0.6, cy - h * 0.7, cx + h, cy);
+    cairo_curve_to(cr, cx + h * 0.5, cy - h * 0.05, cx - h * 0.5, cy - h * 0.05, cx - h, cy);
+    cairo_fill(cr);
+    cairo_move_to(cr, cx - h, cy + h * 0.08);
+    cairo_curve_to(cr, cx - h * 0.5, cy + h * 0.12, cx + h * 0.5, cy + h * 0.12, cx + h, cy + h * 0.08);
+    cairo_curve_to(cr, cx + h * 0.6, cy + h * 0.8, cx - h * 0.6, cy + h * 0.8, cx - h, cy + h * 0.08);
+    cairo_fill(cr);
+}
+
+void drawHeart(cairo_t* cr, double cx, double cy, double h, double)
+{
+    cairo_move_to(cr, cx, cy + h * 0.85);
+    cairo_curve_to(cr, cx - h * 1.2, cy, cx - h * 0.6, cy - h * 1.0, cx, cy - h * 0.35);
+    cairo_curve_to(cr, cx + h * 0.6, cy - h * 1.0, cx + h * 1.2, cy, cx, cy + h * 0.85);
+    cairo_fill(cr);
+}
+
+void drawStar(cairo_t* cr, double cx, double cy, double h, double)
+{
+    for (int i = 0; i < 10; ++i) {
+        double radius = (i % 2 == 0) ? h : h * 0.42;
+        double angle = -std::numbers::pi / 2 + i * std::numbers::pi / 5;
+        double x = cx + radius * std::cos(angle);
+        double y = cy + radius * std::sin(angle);
+        i == 0 ? cairo_move_to(cr, x, y) : cairo_line_to(cr, x, y);
+    }
+    cairo_close_path(cr);
+    cairo_fill(cr);
+}
+
+void drawCircle(cairo_t* cr, double cx, double cy, double h, double)
+{
+    cairo_arc(cr, cx, cy, h * 0.8, 0, 2 * std::numbers::pi);
+    cairo_fill(cr);
+}
+
+void drawGlobe(cairo_t* cr, double cx, double cy, double h, double)
+{
+    cairo_arc(cr, cx, cy, h * 0.85, 0, 2 * std::numbers::pi);
+    cairo_stroke(cr);
+    cairo_save(cr);
+    cairo_translate(cr, cx, cy);
+    cairo_scale(cr, 0.4, 1);
+    cairo_arc(cr, 0, 0, h * 0.85, 0, 2 * std::numbers::pi);
+    cairo_restore(cr);
+    cairo_stroke(cr);
+    cairo_move_to(cr, cx - h * 0.85, cy);
+    cairo_line_to(cr, cx + h * 0.85, cy);
+    cairo_stroke(cr);
+}
+
+void drawFrame(cairo_t* cr, double cx, double cy, double h, double)
+{
+    roundedRectangle(cr, cx - h * 0.85, cy - h * 0.7, h * 1.7, h * 1.4, h * 0.2);
+    cairo_stroke(cr);
+    cairo_rectangle(cr, cx - h * 0.45, cy - h * 0.3, h * 0.9, h * 0.6);
+    cairo_fill(cr);
+}
+
+void drawPhone(cairo_t* cr, double cx, double cy, double h, double stroke)
+{
+    cairo_set_line_width(cr, stroke * 1.6);
+    cairo_arc(cr, cx + h * 0.35, cy - h * 0.35, h * 0.95, std::numbers::pi * 0.55, std::numbers::pi * 0.95);
+    cairo_stroke(cr);
+    cairo_arc(cr, cx - h * 0.55, cy - h * 0.2, h * 0.22, 0, 2 * std::numbers::pi);
+    cairo_fill(cr);
+    cairo_arc(cr, cx + h * 0.2, cy + h * 0.55, h * 0.22, 0, 2 * std::numbers::pi);
+    cairo_fill(cr);
+}
+
+void drawPerson(cairo_t* cr, double cx, double cy, double h, double)
+{
+    cairo_arc(cr, cx, cy - h * 0.35, h * 0.35, 0, 2 * std::numbers::pi);
+    cairo_fill(cr);
+    cairo_arc(cr, cx, cy + h * 0.9, h * 0.75, std::numbers::pi, 2 * std::numbers::pi);
+    cairo_fill(cr);
+}
+
+void drawApp(cairo_t* cr, double cx, double cy, double h, double)
+{
+    roundedRectangle(cr, cx - h * 0.85, cy - h * 0.85, h * 1.7, h * 1.7, h * 0.4);
+    cairo_stroke(cr);
+    cairo_move_to(cr, cx, cy - h * 0.5);
+    cairo_line_to(cr, cx + h * 0.45, cy + h * 0.45);
+    cairo_line_to(cr, cx - h * 0.45, cy + h * 0.45);
+    cairo_close_path(cr);
+    cairo_fill(cr);
+}
+
+void drawNote(cairo_t* cr, double cx, double cy, double h, double)
+{
+    cairo_save(cr);
+    cairo_translate(cr, cx - h * 0.3, cy + h * 0.55);
+    cairo_scale(cr, 1.3, 1);
+    cairo_arc(cr, 0, 0, h * 0.28, 0, 2 * std::numbers::pi);
+    cairo_restore(cr);
+    cairo_fill(cr);
+    cairo_move_to(cr, cx + h * 0.05, cy + h * 0.55);
+    cairo_line_to(cr, cx + h * 0.05, cy - h * 0.8);
+    cairo_curve_to(cr, cx + h * 0.4, cy - h * 0.6, cx + h * 0.6, cy - h * 0.4, cx + h * 0.5, cy - h * 0.1);
+    cairo_stroke(cr);
+}
+
+void drawPlay(cairo_t* cr, double cx, double cy, double h, double)
+{
+    cairo_arc(cr, cx, cy, h * 0.85, 0, 2 * std::numbers::pi);
+    cairo_stroke(cr);
+    cairo_move_to(cr, cx - h * 0.3, cy - h * 0.45);
+    cairo_line_to(cr, cx + h * 0.5, cy);
+    cairo_line_to(cr, cx - h * 0.3, cy + h * 0.45);
+    cairo_close_path(cr);
+    cairo_fill(cr);
+}
+
+// A triangle pointing left (direction -1) or right (1).
+void drawArrow(cairo_t* cr, double cx, double cy, double h, double direction)
+{
+    cairo_move_to(cr, cx + direction * h * 0.7, cy);
+    cairo_line_to(cr, cx - direction * h * 0.5, cy - h * 0.75);
+    cairo_line_to(cr, cx - direction * h * 0.5, cy + h * 0.75);
+    cairo_close_path(cr);
+    cairo_fill(cr);
+}
+
+void drawBack(cairo_t* cr, double cx, double cy, double h, double)
+{
+    drawArrow(cr, cx, cy, h, -1);
+}
+
+void drawForward(cairo_t* cr, double cx, double cy, double h, double)
+{
+    drawArrow(cr, cx, cy, h, 1);
+}
+
+void drawMagnifier(cairo_t* cr, double cx, double cy, double h, double stroke)
+{
+    cairo_arc(cr, cx - h * 0.2, cy - h * 0.2, h * 0.5, 0, 2 * std::numbers::pi);
+    cairo_stroke(cr);
+    cairo_set_line_width(cr, stroke * 1.5);
+    cairo_move_to(cr, cx + h * 0.18, cy + h * 0.18);
+    cairo_line_to(cr, cx + h * 0.75, cy + h * 0.75);
+    cairo_stroke(cr);
+}
+
+using GlyphDrawer = void (*)(cairo_t* cr, double cx, double cy, double h, double stroke);
+
+// The glyphs a picture may name; "none" draws nothing.
+constexpr std::pair<std::string_view, GlyphDrawer> kGlyphs[] = {
+    {"none", nullptr},      {"lips", drawLips},     {"heart", drawHeart},     {"star", drawStar},
+    {"circle", drawCircle}, {"globe", drawGlobe},   {"frame", drawFrame},     {"phone", drawPhone},
+    {"person", drawPerson}, {"app", drawApp},       {"note", drawNote},       {"play", drawPlay},
+    {"back", drawBack},     {"forward", drawForward}, {"magnifier", drawMagnifier},
+};
+
 // Draws `glyph` centred on (cx, cy) within a square of side `s`, in the current source.
 void drawGlyph(cairo_t* cr, std::string_view glyph, double cx, double cy, double s)
 {
-    const double h = s / 2;
     const double stroke = std::max(1.0, s / 10);
     cairo_save(cr);
     cairo_set_line_width(cr, stroke);
     cairo_set_line_cap(cr, CAIRO_LINE_CAP_ROUND);
     cairo_set_line_join(cr, CAIRO_LINE_JOIN_ROUND);
-    if (glyph == "lips") {
-        // Upper lip with its bow, then the lower lip.
-        cairo_move_to(cr, cx - h, cy);
-        cairo_curve_to(cr, cx - h * 0.6, cy - h * 0.7, cx - h * 0.25, cy - h * 0.75, cx, cy - h * 0.35);
-        cairo_curve_to(cr, cx + h * 0.25, cy - h * 0.75, cx + h * 0.6, cy - h * 0.7, cx + h, cy);
-        cairo_curve_to(cr, cx + h * 0.5, cy - h * 0.05, cx - h * 0.5, cy - h * 0.05, cx - h, cy);
-        cairo_fill(cr);
-        cairo_move_to(cr, cx - h, cy + h * 0.08);
-        cairo_curve_to(cr, cx - h * 0.5, cy + h * 0.12, cx + h * 0.5, cy + h * 0.12, cx + h, cy + h * 0.08);
-        cairo_curve_to(cr, cx + h * 0.6, cy + h * 0.8, cx - h * 0.6, cy + h * 0.8, cx - h, cy + h * 0.08);
-        cairo_fill(cr);
-    } else if (glyph == "heart") {
-        cairo_move_to(cr, cx, cy + h * 0.85);
-        cairo_curve_to(cr, cx - h * 1.2, cy, cx - h * 0.6, cy - h * 1.0, cx, cy - h * 0.35);
-        cairo_curve_to(cr, cx + h * 0.6, cy - h * 1.0, cx + h * 1.2, cy, cx, cy + h * 0.85);
-        cairo_fill(cr);
-    } else if (glyph == "star") {
-        for (int i = 0; i < 10; ++i) {
-            double radius = (i % 2 == 0) ? h : h * 0.42;
-            double angle = -std::numbers::pi / 2 + i * std::numbers::pi / 5;
-            double x = cx + radius * std::cos(angle);
-            double y = cy + radius * std::sin(angle);
-            i == 0 ? cairo_move_to(cr, x, y) : cairo_line_to(cr, x, y);
-        }
-        cairo_close_path(cr);
-        cairo_fill(cr);
-    } else if (glyph == "circle") {
-        cairo_arc(cr, cx, cy, h * 0.8, 0, 2 * std::numbers::pi);
-        cairo_fill(cr);
-    } else if (glyph == "globe") {
-        cairo_arc(cr, cx, cy, h * 0.85, 0, 2 * std::numbers::pi);
-        cairo_stroke(cr);
-        cairo_save(cr);
-        cairo_translate(cr, cx, cy);
-        cairo_scale(cr, 0.4, 1);
-        cairo_arc(cr, 0, 0, h * 0.85, 0, 2 * std::numbers::pi);
-        cairo_restore(cr);
-        cairo_stroke(cr);
-        cairo_move_to(cr, cx - h * 0.85, cy);
-        cairo_line_to(cr, cx + h * 0.85, cy);
-        cairo_stroke(cr);
-    } else if (glyph == "frame") {
-        roundedRectangle(cr, cx - h * 0.85, cy - h * 0.7, h * 1.7, h * 1.4, h * 0.2);
-        cairo_stroke(cr);
-        cairo_rectangle(cr, cx - h * 0.45, cy - h * 0.3, h * 0.9, h * 0.6);
-        cairo_fill(cr);
-    } else if (glyph == "phone") {
-        cairo_set_line_width(cr, stroke * 1.6);
-        cairo_arc(cr, cx + h * 0.35, cy - h * 0.35, h * 0.95, std::numbers::pi * 0.55, std::numbers::pi * 0.95);
-        cairo_stroke(cr);
-        cairo_arc(cr, cx - h * 0.55, cy - h * 0.2, h * 0.22, 0, 2 * std::numbers::pi);
-        cairo_fill(cr);
-        cairo_arc(cr, cx + h * 0.2, cy + h * 0.55, h * 0.22, 0, 2 * std::numbers::pi);
-        cairo_fill(cr);
-    } else if (glyph == "person") {
-        cairo_arc(cr, cx, cy - h * 0.35, h * 0.35, 0, 2 * std::numbers::pi);
-        cairo_fill(cr);
-        cairo_arc(cr, cx, cy + h * 0.9, h * 0.75, std::numbers::pi, 2 * std::numbers::pi);
-        cairo_fill(cr);
-    } else if (glyph == "app") {
-        roundedRectangle(cr, cx - h * 0.85, cy - h * 0.85, h * 1.7, h * 1.7, h * 0.4);
-        cairo_stroke(cr);
-        cairo_move_to(cr, cx, cy - h * 0.5);
-        cairo_line_to(cr, cx + h * 0.45, cy + h * 0.45);
-        cairo_line_to(cr, cx - h * 0.45, cy + h * 0.45);
-        cairo_close_path(cr);
-        cairo_fill(cr);
-    } else if (glyph == "note") {
-        cairo_save(cr);
-        cairo_translate(cr, cx - h * 0.3, cy + h * 0.55);
-        cairo_scale(cr, 1.3, 1);
-        cairo_arc(cr, 0, 0, h * 0.28, 0, 2 * std::numbers::pi);
-        cairo_restore(cr);
-        cairo_fill(cr);
-        cairo_move_to(cr, cx + h * 0.05, cy + h * 0.55);
-        cairo_line_to(cr, cx + h * 0.05, cy - h * 0.8);
-        cairo_curve_to(cr, cx + h * 0.4, cy - h * 0.6, cx + h * 0.6, cy - h * 0.4, cx + h * 0.5, cy - h * 0.1);
-        cairo_stroke(cr);
-    } else if (glyph == "play") {
-        cairo_arc(cr, cx, cy, h * 0.85, 0, 2 * std::numbers::pi);
-        cairo_stroke(cr);
-        cairo_move_to(cr, cx - h * 0.3, cy - h * 0.45);
-        cairo_line_to(cr, cx + h * 0.5, cy);
-        cairo_line_to(cr, cx - h * 0.3, cy + h * 0.45);
-        cairo_close_path(cr);
-        cairo_fill(cr);
-    } else if (glyph == "back" || glyph == "forward") {
-        double direction = glyph == "back" ? -1 : 1;
-        cairo_move_to(cr, cx + direction * h * 0.7, cy);
-        cairo_line_to(cr, cx - direction * h * 0.5, cy - h * 0.75);
-        cairo_line_to(cr, cx - direction * h * 0.5, cy + h * 0.75);
-        cairo_close_path(cr);
-        cairo_fill(cr);
-    } else if (glyph == "magnifier") {
-        cairo_arc(cr, cx - h * 0.2, cy - h * 0.2, h * 0.5, 0, 2 * std::numbers::pi);
-        cairo_stroke(cr);
-        cairo_set_line_width(cr, stroke * 1.5);
-        cairo_move_to(cr, cx + h * 0.18, cy + h * 0.18);
-        cairo_line_to(cr, cx + h * 0.75, cy + h * 0.75);
-        cairo_stroke(cr);
-    }
+    for (auto [name, draw] : kGlyphs)
+        if (name == glyph && draw)
+            draw(cr, cx, cy, s / 2, stroke);
     cairo_restore(cr);
 }
 
@@ -216,10 +275,7 @@ PictureStore::PictureStore()
 
 bool PictureStore::isKnownGlyph(std::string_view glyph)
 {
-    for (auto known : kGlyphs)
-        if (known == glyph)
-            return true;
-    return false;
+    return std::ranges::any_of(kGlyphs, [&](const auto& entry) { return entry.first == glyph; });
 }
 
 void PictureStore::addAdPicture(const std::string& name, const Spec& spec)
