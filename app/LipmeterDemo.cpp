@@ -42,7 +42,8 @@ std::shared_ptr<platform::View> liveContentView(const orvex::OrvexView& banner)
 
 } // namespace
 
-LipmeterDemo::LipmeterDemo(platform::GtkHost& host, std::shared_ptr<LipmeterAppDelegate> app, std::string outputDirectory)
+LipmeterDemo::LipmeterDemo(platform::GtkHost& host, std::shared_ptr<LipmeterAppDelegate> app,
+                           std::string outputDirectory)
     : m_host(host)
     , m_app(std::move(app))
     , m_outputDirectory(std::move(outputDirectory))
@@ -82,10 +83,12 @@ void LipmeterDemo::buildSteps()
 
     m_steps = {
         act([] { say("waiting for the first ad from the local ad network"); }),
-        waitUntil([banner] {
-            auto current = banner();
-            return current && current->superview() && liveContentView(*current);
-        }, "the first ad"),
+        waitUntil(
+            [banner] {
+                auto current = banner();
+                return current && current->superview() && liveContentView(*current);
+            },
+            "the first ad"),
         shot(0.3, "first-ad", "the first ad is placed at the bottom of the screen"),
 
         act([this] { m_input->pointerDown(kLipsPoint); }),
@@ -103,10 +106,12 @@ void LipmeterDemo::buildSteps()
             say("asking for a fresh ad, as the 60-second refresh timer does");
             current->requestFreshAd();
         }),
-        waitUntil([this, banner] {
-            auto current = banner();
-            return current && liveContentView(*current) != m_contentBeforeRefresh;
-        }, "the fresh ad"),
+        waitUntil(
+            [this, banner] {
+                auto current = banner();
+                return current && liveContentView(*current) != m_contentBeforeRefresh;
+            },
+            "the fresh ad"),
         shot(kFlipShotDelay, "refresh-flip", "the fresh ad flips in from the right (0.7 s)"),
         shot(1.0, "fresh-ad", "the fresh ad is shown"),
 
@@ -119,11 +124,13 @@ void LipmeterDemo::buildSteps()
         act([this] { m_input->pointerUp(kBannerPoint); }, 0.1),
         shot(0.2, "click-pulse", "the click: the action icon pulses"),
         shot(0.8, "click-spinner", "a spinner stands in for the icon until the click is resolved"),
-        waitUntil([banner] {
-            auto current = banner();
-            auto content = current ? liveContentView(*current) : nullptr;
-            return content && content->isUserInteractionEnabled();
-        }, "the banner's restore"),
+        waitUntil(
+            [banner] {
+                auto current = banner();
+                auto content = current ? liveContentView(*current) : nullptr;
+                return content && content->isUserInteractionEnabled();
+            },
+            "the banner's restore"),
         shot(0, "restored", "the banner is restored"),
     };
 }
@@ -155,9 +162,8 @@ void LipmeterDemo::waitForStep(std::size_t index, double timeout)
         fail("timed out waiting for " + step.awaited);
         return runStep(index + 1);
     }
-    m_pendingStep = platform::RunLoop::main().performAfterDelay(kPollInterval, [this, index, timeout] {
-        waitForStep(index, timeout - kPollInterval);
-    });
+    m_pendingStep = platform::RunLoop::main().performAfterDelay(
+        kPollInterval, [this, index, timeout] { waitForStep(index, timeout - kPollInterval); });
 }
 
 void LipmeterDemo::screenshot(const std::string& name, const std::string& what)

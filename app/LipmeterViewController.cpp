@@ -100,10 +100,11 @@ void LipmeterViewController::didReceiveAd(orvex::OrvexView&)
     m_orvexAd->setFrame(kBannerFrame);
     view()->addSubview(m_orvexAd);
 
-    m_autoslider = platform::RunLoop::main().scheduleTimer(kRefreshInterval, true, [weakThis = weak_from_this()](platform::Timer& timer) {
-        if (auto protectedThis = weakThis.lock())
-            protectedThis->refreshAd(timer);
-    });
+    m_autoslider = platform::RunLoop::main().scheduleTimer(kRefreshInterval, true,
+                                                           [weakThis = weak_from_this()](platform::Timer& timer) {
+                                                               if (auto protectedThis = weakThis.lock())
+                                                                   protectedThis->refreshAd(timer);
+                                                           });
 }
 
 void LipmeterViewController::didFailToReceiveAd(orvex::OrvexView&)

@@ -41,7 +41,8 @@ std::optional<Options> parseOptions(int argc, char** argv)
             const char* text = value();
             auto scale = text ? platform::GtkHost::parseScale(text) : std::nullopt;
             if (!scale) {
-                std::fprintf(stderr, "lipmeter: --scale needs a whole number from 1 to %d\n", platform::GtkHost::maximumScale);
+                std::fprintf(stderr, "lipmeter: --scale needs a whole number from 1 to %d\n",
+                             platform::GtkHost::maximumScale);
                 return std::nullopt;
             }
             options.scale = *scale;

@@ -40,21 +40,26 @@ struct ForeignNode {
 static_assert(sizeof(Value) == 16);
 static_assert(sizeof(NodeHeader) % alignof(Value) == 0 && sizeof(DictionaryNode) % alignof(Value) == 0);
 
-inline const char16_t* unitsOf(const RawValue& raw) {
+inline const char16_t* unitsOf(const RawValue& raw)
+{
     return raw.node ? reinterpret_cast<const char16_t*>(raw.node + 1) : nullptr;
 }
-inline const Value* elementsOf(const RawValue& raw) {
+inline const Value* elementsOf(const RawValue& raw)
+{
     return raw.node ? reinterpret_cast<const Value*>(raw.node + 1) : nullptr;
 }
-inline const DictionaryNode* dictionaryOf(const RawValue& raw) {
+inline const DictionaryNode* dictionaryOf(const RawValue& raw)
+{
     return reinterpret_cast<const DictionaryNode*>(raw.node);
 }
-inline const Value::Member* membersOf(const RawValue& raw) {
+inline const Value::Member* membersOf(const RawValue& raw)
+{
     return raw.node ? reinterpret_cast<const Value::Member*>(dictionaryOf(raw) + 1) : nullptr;
 }
 
 // A hash of code units, four at a time.
-inline std::uint32_t hashUnits(const char16_t* units, std::size_t count) {
+inline std::uint32_t hashUnits(const char16_t* units, std::size_t count)
+{
     constexpr std::uint64_t kMultiplier = 0x9E3779B97F4A7C15ull;
     std::uint64_t hash = count * kMultiplier;
     std::size_t i = 0;
@@ -73,7 +78,8 @@ inline std::uint32_t hashUnits(const char16_t* units, std::size_t count) {
     return static_cast<std::uint32_t>(hash);
 }
 
-inline bool sameString(const RawValue& a, const RawValue& b) {
+inline bool sameString(const RawValue& a, const RawValue& b)
+{
     return a.size == b.size && (a.size == 0 || std::memcmp(unitsOf(a), unitsOf(b), a.size * sizeof(char16_t)) == 0);
 }
 
@@ -83,9 +89,11 @@ class Arena {
 public:
     static Arena* create(std::size_t firstChunkBytes);
 
-    void* allocate(std::size_t bytes) {
+    void* allocate(std::size_t bytes)
+    {
         bytes = (bytes + 7) & ~std::size_t(7);
-        if (static_cast<std::size_t>(m_limit - m_cursor) < bytes) grow(bytes);
+        if (static_cast<std::size_t>(m_limit - m_cursor) < bytes)
+            grow(bytes);
         void* result = m_cursor;
         m_cursor += bytes;
         return result;
@@ -97,8 +105,10 @@ public:
     std::size_t tailBytes() const { return static_cast<std::size_t>(m_limit - m_cursor) & ~std::size_t(7); }
     // Room for more bytes after the used bytes already written at the tail; when the chunk is too
     // small they move to the start of a new one. Returns the tail.
-    char* extendTail(std::size_t used, std::size_t more) {
-        if (static_cast<std::size_t>(m_limit - m_cursor) < used + more) moveTail(used, more);
+    char* extendTail(std::size_t used, std::size_t more)
+    {
+        if (static_cast<std::size_t>(m_limit - m_cursor) < used + more)
+            moveTail(used, more);
         return m_cursor;
     }
     // The first bytes of the tail become an allocation.
@@ -108,13 +118,15 @@ public:
     void keepAlive(const RawValue& raw);
 
     // Places a value into arena memory without counting a reference.
-    static void place(Value* where, const RawValue& raw) {
+    static void place(Value* where, const RawValue& raw)
+    {
         Value* value = new (where) Value();
         value->m_raw = raw;
     }
     static const RawValue& rawOf(const Value& value) { return value.m_raw; }
     // A value that owns one new reference to this arena.
-    Value adopt(const RawValue& raw) {
+    Value adopt(const RawValue& raw)
+    {
         retainArena(this);
         return Value::adopt(raw);
     }

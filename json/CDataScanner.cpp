@@ -16,24 +16,30 @@ namespace {
 
 const CharacterSet kDefaultDoubleCharacterSet {CDataScanner::kDefaultDoubleCharacters};
 
-std::u16string decode(const std::uint8_t* first, const std::uint8_t* last) {
-    return utf16FromUTF8(std::string_view(reinterpret_cast<const char*>(first), static_cast<std::size_t>(last - first)));
+std::u16string decode(const std::uint8_t* first, const std::uint8_t* last)
+{
+    return utf16FromUTF8(
+        std::string_view(reinterpret_cast<const char*>(first), static_cast<std::size_t>(last - first)));
 }
 
 } // namespace
 
-std::unique_ptr<CDataScanner> CDataScanner::scannerWithData(std::span<const std::uint8_t> data) {
+std::unique_ptr<CDataScanner> CDataScanner::scannerWithData(std::span<const std::uint8_t> data)
+{
     auto scanner = std::make_unique<CDataScanner>();
     scanner->setData(data);
     return scanner;
 }
 
-void CDataScanner::setData(std::span<const std::uint8_t> data) {
-    if (data.data() == m_data.data() && data.size() == m_data.size()) return;
+void CDataScanner::setData(std::span<const std::uint8_t> data)
+{
+    if (data.data() == m_data.data() && data.size() == m_data.size())
+        return;
     setBuffer(data);
 }
 
-void CDataScanner::setBuffer(std::span<const std::uint8_t> data) {
+void CDataScanner::setBuffer(std::span<const std::uint8_t> data)
+{
     if (data.empty()) {
         m_data = {};
         m_start = m_end = m_current = nullptr;
@@ -47,74 +53,99 @@ void CDataScanner::setBuffer(std::span<const std::uint8_t> data) {
     m_length = data.size();
 }
 
-bool CDataScanner::scanUTF8String(const char* string, std::u16string* intoString) {
+bool CDataScanner::scanUTF8String(const char* string, std::u16string* intoString)
+{
     const std::size_t count = std::strlen(string);
-    if (static_cast<std::size_t>(m_end - m_current) < count || std::memcmp(m_current, string, count) != 0) return false;
-    if (intoString) *intoString = decode(m_current, m_current + count);
+    if (static_cast<std::size_t>(m_end - m_current) < count || std::memcmp(m_current, string, count) != 0)
+        return false;
+    if (intoString)
+        *intoString = decode(m_current, m_current + count);
     m_current += count;
     return true;
 }
 
-bool CDataScanner::scanString(std::u16string_view string, std::u16string* intoString) {
+bool CDataScanner::scanString(std::u16string_view string, std::u16string* intoString)
+{
     const std::string bytes = utf8FromUTF16(string);
-    if (static_cast<std::size_t>(m_end - m_current) < bytes.size() || std::memcmp(m_current, bytes.data(), bytes.size()) != 0)
+    if (static_cast<std::size_t>(m_end - m_current) < bytes.size()
+        || std::memcmp(m_current, bytes.data(), bytes.size()) != 0)
         return false;
     m_current += bytes.size();
-    if (intoString) *intoString = std::u16string(string);
+    if (intoString)
+        *intoString = std::u16string(string);
     return true;
 }
 
-bool CDataScanner::scanCharactersFromSet(const CharacterSet& set, std::u16string* intoString) {
+bool CDataScanner::scanCharactersFromSet(const CharacterSet& set, std::u16string* intoString)
+{
     const std::uint8_t* p = m_current;
-    while (p < m_end && set.contains(*p)) ++p;
-    if (p == m_current) return false;
-    if (intoString) *intoString = decode(m_current, p);
+    while (p < m_end && set.contains(*p))
+        ++p;
+    if (p == m_current)
+        return false;
+    if (intoString)
+        *intoString = decode(m_current, p);
     m_current = p;
     return true;
 }
 
-bool CDataScanner::scanUpToCharactersFromSet(const CharacterSet& set, std::u16string* intoString) {
+bool CDataScanner::scanUpToCharactersFromSet(const CharacterSet& set, std::u16string* intoString)
+{
     const std::uint8_t* p = m_current;
-    while (p < m_end && !set.contains(*p)) ++p;
-    if (p == m_current) return false;
-    if (intoString) *intoString = decode(m_current, p);
+    while (p < m_end && !set.contains(*p))
+        ++p;
+    if (p == m_current)
+        return false;
+    if (intoString)
+        *intoString = decode(m_current, p);
     m_current = p;
     return true;
 }
 
-bool CDataScanner::scanUpToString(std::u16string_view string, std::u16string* intoString) {
+bool CDataScanner::scanUpToString(std::u16string_view string, std::u16string* intoString)
+{
     const std::string bytes = utf8FromUTF16(string);
     const std::uint8_t* found = std::search(m_current, m_end, bytes.begin(), bytes.end(),
                                             [](std::uint8_t a, char b) { return a == static_cast<std::uint8_t>(b); });
-    if (found == m_end && !bytes.empty()) return false;
-    if (intoString) *intoString = decode(m_current, found);
+    if (found == m_end && !bytes.empty())
+        return false;
+    if (intoString)
+        *intoString = decode(m_current, found);
     m_current = found;
     return true;
 }
 
-bool CDataScanner::scanDouble(double& value) {
+bool CDataScanner::scanDouble(double& value)
+{
     const std::uint8_t* p = m_current;
     if (m_usesDefaultDoubleCharacters) {
-        if (p == m_end || !detail::isNumberRunCharacter(*p)) return false;
+        if (p == m_end || !detail::isNumberRunCharacter(*p))
+            return false;
         p = detail::scanNumberRun(p, m_end, value);
     } else {
-        while (p < m_end && m_doubleCharacters.contains(*p)) ++p;
-        if (p == m_current) return false;
+        while (p < m_end && m_doubleCharacters.contains(*p))
+            ++p;
+        if (p == m_current)
+            return false;
         value = detail::strtodValue(reinterpret_cast<const char*>(m_current), reinterpret_cast<const char*>(p));
     }
     m_current = p;
     return true;
 }
 
-bool CDataScanner::scanNumber(Value* number) {
+bool CDataScanner::scanNumber(Value* number)
+{
     double value = 0;
-    if (!scanDouble(value)) return false;
-    if (number) *number = Value::number(value);
+    if (!scanDouble(value))
+        return false;
+    if (number)
+        *number = Value::number(value);
     return true;
 }
 
 // Indentation makes long runs of spaces; they are skipped sixteen bytes at a time.
-void CDataScanner::skipWhitespaceRun() {
+void CDataScanner::skipWhitespaceRun()
+{
     const std::uint8_t* p = m_current;
 #if defined(__SSE2__)
     const __m128i space = _mm_set1_epi8(' ');
@@ -133,13 +164,18 @@ void CDataScanner::skipWhitespaceRun() {
         p += 16;
     }
 #endif
-    while (p < m_end && isWhitespace(*p)) ++p;
+    while (p < m_end && isWhitespace(*p))
+        ++p;
     m_current = p;
 }
 
-std::u16string CDataScanner::remainingString() const { return decode(m_current, m_end); }
+std::u16string CDataScanner::remainingString() const
+{
+    return decode(m_current, m_end);
+}
 
-void CDataScanner::setDoubleCharacters(const CharacterSet& characters) {
+void CDataScanner::setDoubleCharacters(const CharacterSet& characters)
+{
     m_doubleCharacters = characters;
     m_usesDefaultDoubleCharacters = characters == kDefaultDoubleCharacterSet;
 }

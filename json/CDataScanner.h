@@ -44,7 +44,8 @@ public:
     // The byte at the cursor, advancing past it; 0 at the end of input (without advancing).
     char16_t scanCharacter() { return m_current < m_end ? *m_current++ : 0; }
     // Advances past the byte at the cursor if it equals the character.
-    bool scanCharacter(char16_t character) {
+    bool scanCharacter(char16_t character)
+    {
         if (m_current < m_end && *m_current == character) {
             ++m_current;
             return true;
@@ -65,8 +66,10 @@ public:
     // locale (the longest prefix that is a decimal number; 0 when none is), as a number value.
     bool scanNumber(Value* number = nullptr);
     // Advances over space, tab, line feed, vertical tab, form feed and carriage return.
-    void skipWhitespace() {
-        if (m_current < m_end && *m_current <= ' ') skipWhitespaceRun();
+    void skipWhitespace()
+    {
+        if (m_current < m_end && *m_current <= ' ')
+            skipWhitespaceRun();
     }
     // The bytes from the cursor to the end; does not advance.
     std::u16string remainingString() const;

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "json/Value.h"
 #include "platform/base/Error.h"
+#include "json/Value.h"
 
 #include <cstdint>
 #include <optional>

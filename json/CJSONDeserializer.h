@@ -26,15 +26,18 @@ public:
     // Any value, after leading whitespace.
     std::optional<Value> deserialize(std::span<const std::uint8_t> data, platform::Error* error = nullptr) const;
 
-    std::optional<Value> deserializeAsDictionary(std::string_view text, platform::Error* error = nullptr) const {
+    std::optional<Value> deserializeAsDictionary(std::string_view text, platform::Error* error = nullptr) const
+    {
         return deserializeAsDictionary(bytesOf(text), error);
     }
-    std::optional<Value> deserialize(std::string_view text, platform::Error* error = nullptr) const {
+    std::optional<Value> deserialize(std::string_view text, platform::Error* error = nullptr) const
+    {
         return deserialize(bytesOf(text), error);
     }
 
 private:
-    static std::span<const std::uint8_t> bytesOf(std::string_view text) {
+    static std::span<const std::uint8_t> bytesOf(std::string_view text)
+    {
         return {reinterpret_cast<const std::uint8_t*>(text.data()), text.size()};
     }
 };

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "json/CDataScanner.h"
 #include "platform/base/Error.h"
+#include "json/CDataScanner.h"
 
 #include <memory>
 #include <string>

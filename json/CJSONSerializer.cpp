@@ -20,7 +20,8 @@ constexpr auto kEscapes = [] {
     struct Table {
         char escape[128];
     } table {};
-    for (int control = 0; control < 0x20; ++control) table.escape[control] = 'u';
+    for (int control = 0; control < 0x20; ++control)
+        table.escape[control] = 'u';
     table.escape[static_cast<unsigned char>('\\')] = '\\';
     table.escape[static_cast<unsigned char>('"')] = '"';
     table.escape[static_cast<unsigned char>('/')] = '/';
@@ -32,19 +33,23 @@ constexpr auto kEscapes = [] {
     return table;
 }();
 
-[[noreturn]] void cannotSerializeType(const Value& value) {
+[[noreturn]] void cannotSerializeType(const Value& value)
+{
     throw GenericException("Cannot serialize data of type '" + value.typeName() + "'");
 }
 
-[[noreturn]] void couldNotSerialize(std::string_view description) {
+[[noreturn]] void couldNotSerialize(std::string_view description)
+{
     throw GenericException("Could not serialize object '" + std::string(description) + "'");
 }
 
 // Bytes described as the platform describes data: hexadecimal in groups of four bytes.
-std::string describeBytes(std::span<const std::uint8_t> bytes) {
+std::string describeBytes(std::span<const std::uint8_t> bytes)
+{
     std::string text = "<";
     for (std::size_t i = 0; i < bytes.size(); ++i) {
-        if (i && i % 4 == 0) text.push_back(' ');
+        if (i && i % 4 == 0)
+            text.push_back(' ');
         text.push_back(kHexDigits[bytes[i] >> 4]);
         text.push_back(kHexDigits[bytes[i] & 15]);
     }
@@ -52,13 +57,19 @@ std::string describeBytes(std::span<const std::uint8_t> bytes) {
     return text;
 }
 
-void appendUnicodeEscape(std::string& out, char16_t unit) {
-    const char escape[] = {'\\', 'u', kHexDigits[unit >> 12], kHexDigits[(unit >> 8) & 15], kHexDigits[(unit >> 4) & 15],
+void appendUnicodeEscape(std::string& out, char16_t unit)
+{
+    const char escape[] = {'\\',
+                           'u',
+                           kHexDigits[unit >> 12],
+                           kHexDigits[(unit >> 8) & 15],
+                           kHexDigits[(unit >> 4) & 15],
                            kHexDigits[unit & 15]};
     out.append(escape, sizeof escape);
 }
 
-void appendString(std::string& out, std::u16string_view units) {
+void appendString(std::string& out, std::u16string_view units)
+{
     out.push_back('"');
     const std::size_t count = units.size();
     for (std::size_t i = 0; i < count; ++i) {
@@ -89,19 +100,22 @@ void appendString(std::string& out, std::u16string_view units) {
     out.push_back('"');
 }
 
-void appendNumber(std::string& out, const Value& number) {
+void appendNumber(std::string& out, const Value& number)
+{
     if (number.isBool()) {
         out += number.asBool() ? "true" : "false";
         return;
     }
     const double value = number.asNumber();
-    if (std::isnan(value)) couldNotSerialize("nan");
+    if (std::isnan(value))
+        couldNotSerialize("nan");
     detail::appendNumberText(out, value);
 }
 
 } // namespace
 
-void CJSONSerializer::appendObject(std::string& out, const Value& value) const {
+void CJSONSerializer::appendObject(std::string& out, const Value& value) const
+{
     switch (value.kind()) {
     case Value::Kind::Null: out += "null"; return;
     case Value::Kind::Boolean:
@@ -111,7 +125,8 @@ void CJSONSerializer::appendObject(std::string& out, const Value& value) const {
         out.push_back('[');
         bool first = true;
         for (const Value& element : value.elements()) {
-            if (!first) out.push_back(',');
+            if (!first)
+                out.push_back(',');
             first = false;
             appendObject(out, element);
         }
@@ -122,7 +137,8 @@ void CJSONSerializer::appendObject(std::string& out, const Value& value) const {
         out.push_back('{');
         bool first = true;
         for (const Value::Member& member : value.members()) {
-            if (!first) out.push_back(',');
+            if (!first)
+                out.push_back(',');
             first = false;
             appendString(out, member.key.utf16());
             out.push_back(':');
@@ -137,7 +153,8 @@ void CJSONSerializer::appendObject(std::string& out, const Value& value) const {
         const auto* end = p + bytes.size();
         for (char32_t ignored; p < end;) {
             const int length = decodeUTF8(p, end, ignored);
-            if (length == 0) couldNotSerialize(describeBytes(bytes));
+            if (length == 0)
+                couldNotSerialize(describeBytes(bytes));
             p += length;
         }
         appendString(out, utf16FromUTF8(std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size())));
@@ -148,44 +165,56 @@ void CJSONSerializer::appendObject(std::string& out, const Value& value) const {
     cannotSerializeType(value);
 }
 
-std::string CJSONSerializer::serializeObject(const Value& value) const {
+std::string CJSONSerializer::serializeObject(const Value& value) const
+{
     std::string out;
     out.reserve(kInitialTextCapacity);
     appendObject(out, value);
     return out;
 }
 
-std::string CJSONSerializer::serializeNull(const Value& value) const {
-    if (!value.isNull()) cannotSerializeType(value);
+std::string CJSONSerializer::serializeNull(const Value& value) const
+{
+    if (!value.isNull())
+        cannotSerializeType(value);
     return "null";
 }
 
-std::string CJSONSerializer::serializeNumber(const Value& number) const {
-    if (!number.isNumber() && !number.isBool()) cannotSerializeType(number);
+std::string CJSONSerializer::serializeNumber(const Value& number) const
+{
+    if (!number.isNumber() && !number.isBool())
+        cannotSerializeType(number);
     std::string out;
     appendNumber(out, number);
     return out;
 }
 
-std::string CJSONSerializer::serializeString(const Value& string) const {
-    if (!string.isString()) cannotSerializeType(string);
+std::string CJSONSerializer::serializeString(const Value& string) const
+{
+    if (!string.isString())
+        cannotSerializeType(string);
     return serializeString(string.utf16());
 }
 
-std::string CJSONSerializer::serializeString(std::u16string_view string) const {
+std::string CJSONSerializer::serializeString(std::u16string_view string) const
+{
     std::string out;
     out.reserve(string.size() + 2);
     appendString(out, string);
     return out;
 }
 
-std::string CJSONSerializer::serializeArray(const Value& array) const {
-    if (!array.isArray()) cannotSerializeType(array);
+std::string CJSONSerializer::serializeArray(const Value& array) const
+{
+    if (!array.isArray())
+        cannotSerializeType(array);
     return serializeObject(array);
 }
 
-std::string CJSONSerializer::serializeDictionary(const Value& dictionary) const {
-    if (!dictionary.isDictionary()) cannotSerializeType(dictionary);
+std::string CJSONSerializer::serializeDictionary(const Value& dictionary) const
+{
+    if (!dictionary.isDictionary())
+        cannotSerializeType(dictionary);
     return serializeObject(dictionary);
 }
 

@@ -11,12 +11,16 @@ class CharacterSet {
 public:
     constexpr CharacterSet() = default;
     // The characters of a Latin-1 text (ASCII in practice).
-    constexpr explicit CharacterSet(std::string_view characters) {
-        for (char c : characters) add(static_cast<unsigned char>(c));
+    constexpr explicit CharacterSet(std::string_view characters)
+    {
+        for (char c : characters)
+            add(static_cast<unsigned char>(c));
     }
-    constexpr explicit CharacterSet(std::u16string_view characters) {
+    constexpr explicit CharacterSet(std::u16string_view characters)
+    {
         for (char16_t c : characters)
-            if (c < 256) add(static_cast<std::uint8_t>(c));
+            if (c < 256)
+                add(static_cast<std::uint8_t>(c));
     }
 
     constexpr bool contains(std::uint8_t byte) const { return (m_bits[byte >> 6] >> (byte & 63)) & 1; }

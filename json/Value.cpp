@@ -12,7 +12,8 @@ using detail::RawValue;
 
 namespace {
 
-RawValue rawOfKind(Value::Kind kind) {
+RawValue rawOfKind(Value::Kind kind)
+{
     RawValue raw;
     raw.kind = static_cast<std::uint8_t>(kind);
     return raw;
@@ -21,11 +22,13 @@ RawValue rawOfKind(Value::Kind kind) {
 // UTF-8 key decoded into code units on the stack when short.
 class KeyUnits {
 public:
-    explicit KeyUnits(std::string_view key) {
+    explicit KeyUnits(std::string_view key)
+    {
         if (key.size() <= kInline) {
             // ASCII keys are the rule: widen them without the general decoder.
             std::size_t i = 0;
-            for (; i < key.size() && static_cast<unsigned char>(key[i]) < 0x80; ++i) m_inlineUnits[i] = static_cast<char16_t>(key[i]);
+            for (; i < key.size() && static_cast<unsigned char>(key[i]) < 0x80; ++i)
+                m_inlineUnits[i] = static_cast<char16_t>(key[i]);
             if (i == key.size()) {
                 m_view = std::u16string_view(m_inlineUnits, i);
                 return;
@@ -45,14 +48,16 @@ private:
 
 } // namespace
 
-Value& Value::operator=(const Value& other) noexcept {
+Value& Value::operator=(const Value& other) noexcept
+{
     other.retain();
     release();
     m_raw = other.m_raw;
     return *this;
 }
 
-Value& Value::operator=(Value&& other) noexcept {
+Value& Value::operator=(Value&& other) noexcept
+{
     if (this != &other) {
         release();
         m_raw = other.m_raw;
@@ -61,40 +66,51 @@ Value& Value::operator=(Value&& other) noexcept {
     return *this;
 }
 
-Value Value::adopt(const RawValue& raw) noexcept {
+Value Value::adopt(const RawValue& raw) noexcept
+{
     Value value;
     value.m_raw = raw;
     return value;
 }
 
-const Value& Value::null() noexcept {
+const Value& Value::null() noexcept
+{
     static const Value shared;
     return shared;
 }
 
-Value Value::boolean(bool value) noexcept {
+Value Value::boolean(bool value) noexcept
+{
     RawValue raw = rawOfKind(Kind::Boolean);
     raw.boolean = value;
     return adopt(raw);
 }
 
-Value Value::number(double value) noexcept {
+Value Value::number(double value) noexcept
+{
     RawValue raw = rawOfKind(Kind::Number);
     raw.number = value;
     return adopt(raw);
 }
 
-Value Value::fromUTF16(std::u16string_view units) {
-    if (units.empty()) return adopt(rawOfKind(Kind::String));
+Value Value::fromUTF16(std::u16string_view units)
+{
+    if (units.empty())
+        return adopt(rawOfKind(Kind::String));
     Arena* arena = Arena::create(sizeof(detail::StringNode) + units.size() * sizeof(char16_t));
     Value value = adopt(arena->makeString(units.data(), units.size()));
     return value; // the arena's first reference now belongs to the value
 }
 
-Value Value::fromUTF8(std::string_view text) { return fromUTF16(utf16FromUTF8(text)); }
+Value Value::fromUTF8(std::string_view text)
+{
+    return fromUTF16(utf16FromUTF8(text));
+}
 
-Value Value::array(std::span<const Value> elements) {
-    if (elements.empty()) return adopt(rawOfKind(Kind::Array));
+Value Value::array(std::span<const Value> elements)
+{
+    if (elements.empty())
+        return adopt(rawOfKind(Kind::Array));
     Arena* arena = Arena::create(sizeof(detail::ArrayNode) + elements.size() * sizeof(Value));
     std::vector<RawValue> raws;
     raws.reserve(elements.size());
@@ -105,15 +121,19 @@ Value Value::array(std::span<const Value> elements) {
     return adopt(arena->makeArray(raws.data(), raws.size()));
 }
 
-Value Value::dictionary(std::initializer_list<std::pair<std::string_view, Value>> members) {
+Value Value::dictionary(std::initializer_list<std::pair<std::string_view, Value>> members)
+{
     std::vector<Member> list;
     list.reserve(members.size());
-    for (const auto& [key, value] : members) list.push_back(Member {fromUTF8(key), value});
+    for (const auto& [key, value] : members)
+        list.push_back(Member {fromUTF8(key), value});
     return dictionaryFromMembers(list);
 }
 
-Value Value::dictionaryFromMembers(std::span<const Member> members) {
-    if (members.empty()) return adopt(rawOfKind(Kind::Dictionary));
+Value Value::dictionaryFromMembers(std::span<const Member> members)
+{
+    if (members.empty())
+        return adopt(rawOfKind(Kind::Dictionary));
     std::size_t bytes = sizeof(detail::DictionaryNode) + members.size() * (sizeof(Member) + 8 * sizeof(std::uint32_t));
     Arena* arena = Arena::create(bytes);
     std::vector<RawValue> raws;
@@ -122,7 +142,8 @@ Value Value::dictionaryFromMembers(std::span<const Member> members) {
     convertedKeys.reserve(members.size());
     for (const Member& member : members) {
         const Value* key = &member.key;
-        if (!key->isString()) key = &convertedKeys.emplace_back(fromUTF8(member.key.toUTF8()));
+        if (!key->isString())
+            key = &convertedKeys.emplace_back(fromUTF8(member.key.toUTF8()));
         arena->keepAlive(key->m_raw);
         arena->keepAlive(member.value.m_raw);
         raws.push_back(key->m_raw);
@@ -131,11 +152,13 @@ Value Value::dictionaryFromMembers(std::span<const Member> members) {
     return adopt(arena->makeDictionary(raws.data(), members.size()));
 }
 
-Value Value::data(std::span<const std::uint8_t> bytes) {
+Value Value::data(std::span<const std::uint8_t> bytes)
+{
     RawValue raw = rawOfKind(Kind::Data);
     raw.size = static_cast<std::uint32_t>(bytes.size());
     raw.node = nullptr;
-    if (bytes.empty()) return adopt(raw);
+    if (bytes.empty())
+        return adopt(raw);
     Arena* arena = Arena::create(sizeof(detail::NodeHeader) + bytes.size());
     auto* node = static_cast<detail::NodeHeader*>(arena->allocate(sizeof(detail::NodeHeader) + bytes.size()));
     node->owner = arena;
@@ -144,7 +167,8 @@ Value Value::data(std::span<const std::uint8_t> bytes) {
     return adopt(raw);
 }
 
-Value Value::foreign(std::string_view typeName, std::string_view description) {
+Value Value::foreign(std::string_view typeName, std::string_view description)
+{
     const std::size_t bytes = sizeof(detail::ForeignNode) + typeName.size() + description.size();
     Arena* arena = Arena::create(bytes);
     auto* node = new (arena->allocate(bytes)) detail::ForeignNode();
@@ -159,7 +183,8 @@ Value Value::foreign(std::string_view typeName, std::string_view description) {
     return adopt(raw);
 }
 
-std::string Value::typeName() const {
+std::string Value::typeName() const
+{
     switch (kind()) {
     case Kind::Null: return "Null";
     case Kind::Boolean: return "Boolean";
@@ -176,30 +201,42 @@ std::string Value::typeName() const {
     return {};
 }
 
-double Value::asNumber(double fallback) const noexcept {
-    if (isNumber()) return m_raw.number;
-    if (isBool()) return m_raw.boolean ? 1 : 0;
+double Value::asNumber(double fallback) const noexcept
+{
+    if (isNumber())
+        return m_raw.number;
+    if (isBool())
+        return m_raw.boolean ? 1 : 0;
     return fallback;
 }
 
-bool Value::asBool(bool fallback) const noexcept {
-    if (isBool()) return m_raw.boolean;
-    if (isNumber()) return m_raw.number != 0;
+bool Value::asBool(bool fallback) const noexcept
+{
+    if (isBool())
+        return m_raw.boolean;
+    if (isNumber())
+        return m_raw.number != 0;
     return fallback;
 }
 
-std::u16string_view Value::utf16() const noexcept {
-    if (!isString() || m_raw.size == 0) return {};
+std::u16string_view Value::utf16() const noexcept
+{
+    if (!isString() || m_raw.size == 0)
+        return {};
     return std::u16string_view(detail::unitsOf(m_raw), m_raw.size);
 }
 
-std::string Value::toUTF8(std::string_view fallback) const {
-    if (!isString()) return std::string(fallback);
+std::string Value::toUTF8(std::string_view fallback) const
+{
+    if (!isString())
+        return std::string(fallback);
     return utf8FromUTF16(utf16());
 }
 
-std::span<const std::uint8_t> Value::bytes() const noexcept {
-    if (isData() && m_raw.node) return {reinterpret_cast<const std::uint8_t*>(m_raw.node + 1), m_raw.size};
+std::span<const std::uint8_t> Value::bytes() const noexcept
+{
+    if (isData() && m_raw.node)
+        return {reinterpret_cast<const std::uint8_t*>(m_raw.node + 1), m_raw.size};
     if (kind() == Kind::Foreign) {
         auto* node = reinterpret_cast<const detail::ForeignNode*>(m_raw.node);
         return {reinterpret_cast<const std::uint8_t*>(node + 1), node->typeLength};
@@ -207,50 +244,64 @@ std::span<const std::uint8_t> Value::bytes() const noexcept {
     return {};
 }
 
-std::string_view Value::foreignDescription() const noexcept {
-    if (kind() != Kind::Foreign) return {};
+std::string_view Value::foreignDescription() const noexcept
+{
+    if (kind() != Kind::Foreign)
+        return {};
     auto* node = reinterpret_cast<const detail::ForeignNode*>(m_raw.node);
     return {reinterpret_cast<const char*>(node + 1) + node->typeLength, node->descriptionLength};
 }
 
-std::span<const Value> Value::elements() const noexcept {
-    if (!isArray() || m_raw.size == 0) return {};
+std::span<const Value> Value::elements() const noexcept
+{
+    if (!isArray() || m_raw.size == 0)
+        return {};
     return {detail::elementsOf(m_raw), m_raw.size};
 }
 
-std::span<const Value::Member> Value::members() const noexcept {
-    if (!isDictionary() || m_raw.size == 0) return {};
+std::span<const Value::Member> Value::members() const noexcept
+{
+    if (!isDictionary() || m_raw.size == 0)
+        return {};
     return {detail::membersOf(m_raw), m_raw.size};
 }
 
-const Value& Value::operator[](std::size_t index) const noexcept {
-    if (!isArray() || index >= m_raw.size) return null();
+const Value& Value::operator[](std::size_t index) const noexcept
+{
+    if (!isArray() || index >= m_raw.size)
+        return null();
     return detail::elementsOf(m_raw)[index];
 }
 
-const Value* Value::find(std::u16string_view key) const noexcept {
-    if (!isDictionary() || m_raw.size == 0) return nullptr;
+const Value* Value::find(std::u16string_view key) const noexcept
+{
+    if (!isDictionary() || m_raw.size == 0)
+        return nullptr;
     const Member* members = detail::membersOf(m_raw);
     auto matches = [&](const Member& member) {
-        return member.key.m_raw.size == key.size() &&
-               (key.empty() || std::memcmp(detail::unitsOf(member.key.m_raw), key.data(), key.size() * 2) == 0);
+        return member.key.m_raw.size == key.size()
+            && (key.empty() || std::memcmp(detail::unitsOf(member.key.m_raw), key.data(), key.size() * 2) == 0);
     };
     const detail::DictionaryNode* node = detail::dictionaryOf(m_raw);
     if (!node->index) {
         for (std::uint32_t i = 0; i < m_raw.size; ++i)
-            if (matches(members[i])) return &members[i].value;
+            if (matches(members[i]))
+                return &members[i].value;
         return nullptr;
     }
     std::uint32_t slot = detail::hashUnits(key.data(), key.size()) & node->indexMask;
     while (std::uint32_t entry = node->index[slot]) {
-        if (matches(members[entry - 1])) return &members[entry - 1].value;
+        if (matches(members[entry - 1]))
+            return &members[entry - 1].value;
         slot = (slot + 1) & node->indexMask;
     }
     return nullptr;
 }
 
-const Value* Value::find(std::string_view key) const noexcept {
-    if (!isDictionary() || m_raw.size == 0) return nullptr;
+const Value* Value::find(std::string_view key) const noexcept
+{
+    if (!isDictionary() || m_raw.size == 0)
+        return nullptr;
     try {
         KeyUnits units(key);
         return find(units.view());
@@ -259,13 +310,16 @@ const Value* Value::find(std::string_view key) const noexcept {
     }
 }
 
-const Value& Value::operator[](std::string_view key) const noexcept {
+const Value& Value::operator[](std::string_view key) const noexcept
+{
     const Value* value = find(key);
     return value ? *value : null();
 }
 
-bool operator==(const Value& a, const Value& b) noexcept {
-    if (a.kind() != b.kind()) return false;
+bool operator==(const Value& a, const Value& b) noexcept
+{
+    if (a.kind() != b.kind())
+        return false;
     switch (a.kind()) {
     case Value::Kind::Null: return true;
     case Value::Kind::Boolean: return a.m_raw.boolean == b.m_raw.boolean;
@@ -273,10 +327,12 @@ bool operator==(const Value& a, const Value& b) noexcept {
     case Value::Kind::String: return a.utf16() == b.utf16();
     case Value::Kind::Array: return std::ranges::equal(a.elements(), b.elements());
     case Value::Kind::Dictionary:
-        if (a.size() != b.size()) return false;
+        if (a.size() != b.size())
+            return false;
         for (const Value::Member& member : a.members()) {
             const Value* other = b.find(member.key.utf16());
-            if (!other || !(*other == member.value)) return false;
+            if (!other || !(*other == member.value))
+                return false;
         }
         return true;
     case Value::Kind::Data: return std::ranges::equal(a.bytes(), b.bytes());

@@ -31,7 +31,10 @@ struct RawValue {
         bool boolean;
         const NodeHeader* node;
     };
-    RawValue() : number(0) {}
+    RawValue()
+        : number(0)
+    {
+    }
 };
 
 void retainArena(Arena* arena) noexcept;
@@ -60,8 +63,16 @@ public:
     struct Member;
 
     Value() noexcept = default; // null
-    Value(const Value& other) noexcept : m_raw(other.m_raw) { retain(); }
-    Value(Value&& other) noexcept : m_raw(other.m_raw) { other.m_raw = detail::RawValue(); }
+    Value(const Value& other) noexcept
+        : m_raw(other.m_raw)
+    {
+        retain();
+    }
+    Value(Value&& other) noexcept
+        : m_raw(other.m_raw)
+    {
+        other.m_raw = detail::RawValue();
+    }
     Value& operator=(const Value& other) noexcept;
     Value& operator=(Value&& other) noexcept;
     ~Value() { release(); }
@@ -74,7 +85,10 @@ public:
     // Invalid UTF-8 sequences become U+FFFD.
     static Value fromUTF8(std::string_view text);
     static Value array(std::span<const Value> elements);
-    static Value array(std::initializer_list<Value> elements) { return array(std::span(elements.begin(), elements.size())); }
+    static Value array(std::initializer_list<Value> elements)
+    {
+        return array(std::span(elements.begin(), elements.size()));
+    }
     // Keys are UTF-8; a repeated key keeps its first position and takes the later value.
     static Value dictionary(std::initializer_list<std::pair<std::string_view, Value>> members);
     // Keys must be strings (a non-string key is written as its UTF-8 text, which is empty).
@@ -134,11 +148,15 @@ private:
 
     static Value adopt(const detail::RawValue& raw) noexcept;
     bool hasNode() const noexcept { return m_raw.kind >= static_cast<std::uint8_t>(Kind::String) && m_raw.node; }
-    void retain() const noexcept {
-        if (hasNode()) detail::retainArena(m_raw.node->owner);
+    void retain() const noexcept
+    {
+        if (hasNode())
+            detail::retainArena(m_raw.node->owner);
     }
-    void release() noexcept {
-        if (hasNode()) detail::releaseArena(m_raw.node->owner);
+    void release() noexcept
+    {
+        if (hasNode())
+            detail::releaseArena(m_raw.node->owner);
     }
 
     detail::RawValue m_raw;

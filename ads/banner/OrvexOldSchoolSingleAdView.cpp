@@ -3,7 +3,6 @@
 #include "ads/core/OrvexAd.h"
 #include "ads/core/OrvexController.h"
 #include "ads/core/OrvexLocalizer.h"
-#include "json/Value.h"
 #include "platform/base/RunLoop.h"
 #include "platform/graphics/Font.h"
 #include "platform/graphics/Gradient.h"
@@ -13,6 +12,7 @@
 #include "platform/ui/ImageView.h"
 #include "platform/ui/Touch.h"
 #include "platform/ui/TouchSet.h"
+#include "json/Value.h"
 
 #include <algorithm>
 #include <numbers>
@@ -142,7 +142,7 @@ platform::Font OrvexOldSchoolSingleAdView::labelFont()
 }
 
 void OrvexOldSchoolSingleAdView::drawShineBackgroundWithBaseColor(platform::GraphicsContext& context,
-                                                                   const platform::Color& baseColor)
+                                                                  const platform::Color& baseColor)
 {
     const double width = bounds().width();
     const double height = bounds().height();

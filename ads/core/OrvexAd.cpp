@@ -5,9 +5,6 @@
 #include "ads/core/OrvexImageCache.h"
 #include "ads/core/OrvexLocalizer.h"
 #include "ads/core/OrvexServerSettings.h"
-#include "json/CJSONDeserializer.h"
-#include "json/CJSONSerializer.h"
-#include "json/GenericException.h"
 #include "platform/base/Log.h"
 #include "platform/base/RunLoop.h"
 #include "platform/base/SetForScope.h"
@@ -15,6 +12,9 @@
 #include "platform/base/WorkQueue.h"
 #include "platform/graphics/Image.h"
 #include "platform/ui/ActivityIndicatorView.h"
+#include "json/CJSONDeserializer.h"
+#include "json/CJSONSerializer.h"
+#include "json/GenericException.h"
 
 #include <cstdio>
 
@@ -197,18 +197,12 @@ bool OrvexAd::loadPictureFromDownload(const OrvexURLDownload& download, std::sha
 OrvexAd::DownloadHandler OrvexAd::successHandlerForState(OrvexAdState state)
 {
     switch (state) {
-    case OrvexAdStateLoadingBrowserIcons:
-        return &OrvexAd::browserIconDownloadDidSucceed;
-    case OrvexAdStateWaitingForAnswer:
-        return &OrvexAd::answerDownloadDidSucceed;
-    case OrvexAdStateLoadingImages:
-        return &OrvexAd::pictureDownloadDidSucceed;
-    case OrvexAdStateBuildingFlexAd:
-        return &OrvexAd::flexAssetDownloadDidSucceed;
-    case OrvexAdStateClickSent:
-        return &OrvexAd::clickDownloadDidSucceed;
-    default:
-        return nullptr;
+    case OrvexAdStateLoadingBrowserIcons: return &OrvexAd::browserIconDownloadDidSucceed;
+    case OrvexAdStateWaitingForAnswer: return &OrvexAd::answerDownloadDidSucceed;
+    case OrvexAdStateLoadingImages: return &OrvexAd::pictureDownloadDidSucceed;
+    case OrvexAdStateBuildingFlexAd: return &OrvexAd::flexAssetDownloadDidSucceed;
+    case OrvexAdStateClickSent: return &OrvexAd::clickDownloadDidSucceed;
+    default: return nullptr;
     }
 }
 
@@ -277,12 +271,9 @@ OrvexAd::FailureHandler OrvexAd::failureHandlerForState(OrvexAdState state)
     switch (state) {
     case OrvexAdStateLoadingBrowserIcons:
     case OrvexAdStateWaitingForAnswer:
-    case OrvexAdStateLoadingImages:
-        return &OrvexAd::requestDidFail;
-    case OrvexAdStateClickSent:
-        return &OrvexAd::clickDidFail;
-    default:
-        return nullptr;
+    case OrvexAdStateLoadingImages: return &OrvexAd::requestDidFail;
+    case OrvexAdStateClickSent: return &OrvexAd::clickDidFail;
+    default: return nullptr;
     }
 }
 
@@ -440,9 +431,15 @@ void OrvexAd::startPixel(const std::string& address, std::string_view identifier
     download->loadContentsOfURLAtString(address);
 }
 
-void OrvexAd::accountingPixelDownloadDidSucceed(OrvexURLDownload& download) { endPixel(download); }
+void OrvexAd::accountingPixelDownloadDidSucceed(OrvexURLDownload& download)
+{
+    endPixel(download);
+}
 
-void OrvexAd::accountingPixelDownloadDidFail(OrvexURLDownload& download) { endPixel(download); }
+void OrvexAd::accountingPixelDownloadDidFail(OrvexURLDownload& download)
+{
+    endPixel(download);
+}
 
 void OrvexAd::endPixel(OrvexURLDownload& download)
 {
@@ -460,7 +457,10 @@ void OrvexAd::endPixel(OrvexURLDownload& download)
 
 // MARK: Click
 
-void OrvexAd::click() { clickWithData(nullptr); }
+void OrvexAd::click()
+{
+    clickWithData(nullptr);
+}
 
 void OrvexAd::clickWithData(const json::Value* data)
 {
@@ -545,8 +545,8 @@ std::string OrvexAd::description() const
         first = false;
     }
     downloads += ")}";
-    return "<OrvexAd " + pointerText(this) + ": '" + m_text + "', '" + m_action + "', " + pictureDescription(m_userImage)
-        + ", " + pictureDescription(m_actionImage) + ", " + downloads + ">";
+    return "<OrvexAd " + pointerText(this) + ": '" + m_text + "', '" + m_action + "', "
+        + pictureDescription(m_userImage) + ", " + pictureDescription(m_actionImage) + ", " + downloads + ">";
 }
 
 } // namespace orvex

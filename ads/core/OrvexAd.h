@@ -2,9 +2,9 @@
 
 #include "ads/core/OrvexAdRequestParameters.h"
 #include "ads/core/OrvexURLDownload.h"
-#include "json/Value.h"
 #include "platform/base/Data.h"
 #include "platform/graphics/Color.h"
+#include "json/Value.h"
 
 #include <array>
 #include <cstdint>
@@ -19,7 +19,7 @@
 namespace platform {
 class Image;
 enum class ActivityIndicatorViewStyle;
-}
+} // namespace platform
 
 namespace orvex {
 
@@ -54,7 +54,7 @@ public:
     // The embedded browser's toolbar icons, fetched into the image cache before the ad request so
     // that the browser opens without waiting for them.
     static constexpr std::array<std::string_view, 4> kBrowserIconNames {"back", "back_disable", "forward",
-                                                                       "forward_disable"};
+                                                                        "forward_disable"};
     // On the media server: browser icons and action icons, each "<name>.png".
     static constexpr std::string_view kBrowserIconPath = "/static/iphone/browser/";
     static constexpr std::string_view kActionIconPath = "/static/iphone/img/";

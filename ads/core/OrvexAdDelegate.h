@@ -25,8 +25,7 @@ public:
     virtual void clickDidFail(OrvexAd& ad) = 0;
 
     // Optional: a search banner asks for its search page. Answered when overridden to return true.
-    virtual bool displaySearchWithAd(OrvexAd& ad, const std::string& placeholderText,
-                                     const std::string& webpageURL)
+    virtual bool displaySearchWithAd(OrvexAd& ad, const std::string& placeholderText, const std::string& webpageURL)
     {
         (void)ad, (void)placeholderText, (void)webpageURL;
         return false;

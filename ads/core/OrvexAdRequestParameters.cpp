@@ -20,7 +20,10 @@ constexpr std::string_view kDateOfBirthPattern = "yyyyMMdd";
 // Every key the request can carry.
 constexpr std::size_t kParameterCapacity = 23;
 
-bool isAnsweredText(const std::optional<std::string>& answer) { return answer && !answer->empty(); }
+bool isAnsweredText(const std::optional<std::string>& answer)
+{
+    return answer && !answer->empty();
+}
 
 } // namespace
 

@@ -11,12 +11,12 @@ namespace orvex {
 
 namespace {
 
-    std::optional<std::string> takeText(platform::GPtr<char> text)
-    {
-        if (!text || !*text)
-            return std::nullopt;
-        return std::string(text.get());
-    }
+std::optional<std::string> takeText(platform::GPtr<char> text)
+{
+    if (!text || !*text)
+        return std::nullopt;
+    return std::string(text.get());
+}
 
 } // namespace
 
@@ -34,7 +34,7 @@ std::optional<std::string> OrvexAppData::hostApplicationId()
 
 std::vector<std::string> OrvexAppData::dataDirectories()
 {
-    std::vector<std::string> directories { g_get_user_data_dir() };
+    std::vector<std::string> directories {g_get_user_data_dir()};
     for (const char* const* system = g_get_system_data_dirs(); system && *system; ++system)
         directories.emplace_back(*system);
     return directories;

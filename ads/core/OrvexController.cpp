@@ -5,12 +5,12 @@
 #include "ads/core/OrvexAd.h"
 #include "ads/core/OrvexDelegate.h"
 #include "ads/core/OrvexView.h"
-#include "json/Value.h"
 #include "platform/animation/ViewAnimation.h"
 #include "platform/base/Log.h"
 #include "platform/base/RunLoop.h"
 #include "platform/base/URL.h"
 #include "platform/ui/Application.h"
+#include "json/Value.h"
 
 #include <any>
 
@@ -152,14 +152,14 @@ void OrvexController::flipToNewAdView(const std::shared_ptr<platform::View>& new
     ViewAnimation::setAnimationDuration(kNewAdFlipDuration);
     ViewAnimation::setAnimationTransition(platform::ViewAnimationTransition::FlipFromRight, *m_view, true);
     ViewAnimation::setAnimationDelegate(weak_from_this());
-    ViewAnimation::setAnimationDidStopHandler([weakThis = weak_from_this()](const std::string& animationID,
-                                                                          bool finished, const std::any& context) {
-        auto protectedThis = weakThis.lock();
-        if (!protectedThis)
-            return;
-        const auto* view = std::any_cast<std::shared_ptr<platform::View>>(&context);
-        protectedThis->newAdAnimationDidStopWithAnimationID(animationID, finished, view ? *view : nullptr);
-    });
+    ViewAnimation::setAnimationDidStopHandler(
+        [weakThis = weak_from_this()](const std::string& animationID, bool finished, const std::any& context) {
+            auto protectedThis = weakThis.lock();
+            if (!protectedThis)
+                return;
+            const auto* view = std::any_cast<std::shared_ptr<platform::View>>(&context);
+            protectedThis->newAdAnimationDidStopWithAnimationID(animationID, finished, view ? *view : nullptr);
+        });
     m_view->addSubview(newView);
     if (outgoing)
         outgoing->removeFromSuperview();

@@ -16,7 +16,7 @@ class Value;
 namespace platform {
 class URL;
 class View;
-}
+} // namespace platform
 
 namespace orvex {
 
@@ -94,7 +94,8 @@ private:
     static void releaseAd(std::shared_ptr<OrvexAd>& ad);
     // Puts the new content view into the banner in place of the outgoing one with the 0.7 s flip;
     // newAdAnimationDidStopWithAnimationID follows when it ends.
-    void flipToNewAdView(const std::shared_ptr<platform::View>& newView, const std::shared_ptr<platform::View>& outgoing);
+    void flipToNewAdView(const std::shared_ptr<platform::View>& newView,
+                         const std::shared_ptr<platform::View>& outgoing);
     // Until its own destination exists, a click hands its address to the platform.
     void openWithPlatformInsteadOf(std::string_view destination, const std::optional<platform::URL>& address);
 

@@ -66,7 +66,7 @@ void OrvexLocalizer::downloadDidSucceed(OrvexURLDownload& download)
 {
     const auto& data = download.data();
     platform::writeFileAtomically(stringsPathForLanguage(download.identifier()),
-        data ? std::span<const std::uint8_t>(*data) : std::span<const std::uint8_t>());
+                                  data ? std::span<const std::uint8_t>(*data) : std::span<const std::uint8_t>());
     endDownload(download);
 }
 

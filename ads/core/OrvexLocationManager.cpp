@@ -10,35 +10,35 @@ namespace orvex {
 
 namespace {
 
-    // Six decimals and a decimal point, as "%f" writes in the C locale, whatever the process's locale.
-    void appendDecimal(std::string& text, double value)
-    {
-        char digits[400]; // the longest double in fixed notation
-        const auto result = std::to_chars(digits, digits + sizeof digits, value, std::chars_format::fixed, 6);
-        text.append(digits, result.ptr);
-    }
+// Six decimals and a decimal point, as "%f" writes in the C locale, whatever the process's locale.
+void appendDecimal(std::string& text, double value)
+{
+    char digits[400]; // the longest double in fixed notation
+    const auto result = std::to_chars(digits, digits + sizeof digits, value, std::chars_format::fixed, 6);
+    text.append(digits, result.ptr);
+}
 
-    // A number as appendDecimal writes it: a decimal point, never a comma or an exponent.
-    bool isDecimal(std::string_view text)
-    {
-        double value = 0;
-        const auto* end = text.data() + text.size();
-        const auto result = std::from_chars(text.data(), end, value, std::chars_format::fixed);
-        return result.ec == std::errc() && result.ptr == end && std::isfinite(value);
-    }
+// A number as appendDecimal writes it: a decimal point, never a comma or an exponent.
+bool isDecimal(std::string_view text)
+{
+    double value = 0;
+    const auto* end = text.data() + text.size();
+    const auto result = std::from_chars(text.data(), end, value, std::chars_format::fixed);
+    return result.ec == std::errc() && result.ptr == end && std::isfinite(value);
+}
 
-    // "latitude,longitude" with decimal points, read without the process's locale.
-    bool isPositionText(std::string_view text)
-    {
-        const auto comma = text.find(',');
-        return comma != std::string_view::npos && isDecimal(text.substr(0, comma)) && isDecimal(text.substr(comma + 1));
-    }
+// "latitude,longitude" with decimal points, read without the process's locale.
+bool isPositionText(std::string_view text)
+{
+    const auto comma = text.find(',');
+    return comma != std::string_view::npos && isDecimal(text.substr(0, comma)) && isDecimal(text.substr(comma + 1));
+}
 
 } // namespace
 
 OrvexLocationManager::OrvexLocationManager()
     : OrvexLocationManager(platform::joinPath(platform::documentsDirectory(), kCacheSubdirectory),
-        platform::LocationManager::defaultSource())
+                           platform::LocationManager::defaultSource())
 {
 }
 
@@ -119,8 +119,9 @@ void OrvexLocationManager::writeLocationStringToCache()
     m_lastUpdated = platform::Date(now);
 }
 
-void OrvexLocationManager::didUpdateToLocation(
-    platform::LocationManager& manager, const platform::Location& newLocation, const std::optional<platform::Location>&)
+void OrvexLocationManager::didUpdateToLocation(platform::LocationManager& manager,
+                                               const platform::Location& newLocation,
+                                               const std::optional<platform::Location>&)
 {
     if (std::fabs(newLocation.latitude) <= kOriginTolerance && std::fabs(newLocation.longitude) <= kOriginTolerance)
         return;

@@ -65,14 +65,14 @@ private:
     ~OrvexLocationManager() override = default;
 
     void didUpdateToLocation(platform::LocationManager& manager, const platform::Location& newLocation,
-        const std::optional<platform::Location>& oldLocation) override;
+                             const std::optional<platform::Location>& oldLocation) override;
     void didFailWithError(platform::LocationManager& manager, const platform::Error& error) override;
     // The cache file's content when it is a position text.
     std::optional<std::string> positionTextInCacheFile() const;
 
     std::string m_cachePath;
     std::unique_ptr<platform::LocationManager> m_systemLocationManager;
-    bool m_canceledByUser { false }; // never cleared while the process runs
+    bool m_canceledByUser {false}; // never cleared while the process runs
     std::optional<platform::Date> m_lastUpdated;
     std::optional<std::string> m_locationString;
 };

@@ -7,29 +7,29 @@ namespace orvex {
 
 namespace {
 
-    struct Overrides {
-        std::mutex mutex;
-        std::optional<std::string> adServer;
-        std::optional<std::string> mediaServer;
-    };
+struct Overrides {
+    std::mutex mutex;
+    std::optional<std::string> adServer;
+    std::optional<std::string> mediaServer;
+};
 
-    Overrides& overrides()
-    {
-        static auto* values = new Overrides;
-        return *values;
-    }
+Overrides& overrides()
+{
+    static auto* values = new Overrides;
+    return *values;
+}
 
-    std::string withoutTrailingSlashes(std::string text)
-    {
-        while (!text.empty() && text.back() == '/')
-            text.pop_back();
-        return text;
-    }
+std::string withoutTrailingSlashes(std::string text)
+{
+    while (!text.empty() && text.back() == '/')
+        text.pop_back();
+    return text;
+}
 
 } // namespace
 
-std::string OrvexServerSettings::resolve(
-    const std::optional<std::string>& set, const char* variable, std::string_view fallback)
+std::string OrvexServerSettings::resolve(const std::optional<std::string>& set, const char* variable,
+                                         std::string_view fallback)
 {
     if (set && !set->empty())
         return withoutTrailingSlashes(*set);

@@ -14,47 +14,46 @@ namespace orvex {
 
 namespace {
 
-    struct DeviceSlot {
-        std::mutex mutex;
-        std::shared_ptr<const platform::Device> device;
-    };
+struct DeviceSlot {
+    std::mutex mutex;
+    std::shared_ptr<const platform::Device> device;
+};
 
-    DeviceSlot& deviceSlot()
-    {
-        static auto* slot = new DeviceSlot;
-        return *slot;
-    }
+DeviceSlot& deviceSlot()
+{
+    static auto* slot = new DeviceSlot;
+    return *slot;
+}
 
-
-    // Length of a white-space or line-break character at the start of `text`, 0 if none. Besides
-    // ASCII: U+0085, U+00A0, U+1680, U+2000-U+200A, U+2028, U+2029, U+202F, U+205F and U+3000.
-    std::size_t leadingSpaceLength(std::string_view text)
-    {
-        if (text.empty())
-            return 0;
-        const auto c = static_cast<unsigned char>(text[0]);
-        if (c == ' ' || (c >= '\t' && c <= '\r'))
-            return 1;
-        if (c < 0x80)
-            return 0;
-        const gunichar u = g_utf8_get_char_validated(text.data(), static_cast<gssize>(text.size()));
-        if (u == static_cast<gunichar>(-1) || u == static_cast<gunichar>(-2))
-            return 0;
-        const bool space = u == 0x85 || u == 0xA0 || u == 0x1680 || (u >= 0x2000 && u <= 0x200A) || u == 0x2028
-            || u == 0x2029 || u == 0x202F || u == 0x205F || u == 0x3000;
-        return space ? static_cast<std::size_t>(g_unichar_to_utf8(u, nullptr)) : 0;
-    }
-
-    // Length of a white-space character ending `text`, 0 if none.
-    std::size_t trailingSpaceLength(std::string_view text)
-    {
-        for (std::size_t length = 1; length <= 3 && length <= text.size(); ++length) {
-            auto tail = text.substr(text.size() - length);
-            if (leadingSpaceLength(tail) == length)
-                return length;
-        }
+// Length of a white-space or line-break character at the start of `text`, 0 if none. Besides
+// ASCII: U+0085, U+00A0, U+1680, U+2000-U+200A, U+2028, U+2029, U+202F, U+205F and U+3000.
+std::size_t leadingSpaceLength(std::string_view text)
+{
+    if (text.empty())
         return 0;
+    const auto c = static_cast<unsigned char>(text[0]);
+    if (c == ' ' || (c >= '\t' && c <= '\r'))
+        return 1;
+    if (c < 0x80)
+        return 0;
+    const gunichar u = g_utf8_get_char_validated(text.data(), static_cast<gssize>(text.size()));
+    if (u == static_cast<gunichar>(-1) || u == static_cast<gunichar>(-2))
+        return 0;
+    const bool space = u == 0x85 || u == 0xA0 || u == 0x1680 || (u >= 0x2000 && u <= 0x200A) || u == 0x2028
+        || u == 0x2029 || u == 0x202F || u == 0x205F || u == 0x3000;
+    return space ? static_cast<std::size_t>(g_unichar_to_utf8(u, nullptr)) : 0;
+}
+
+// Length of a white-space character ending `text`, 0 if none.
+std::size_t trailingSpaceLength(std::string_view text)
+{
+    for (std::size_t length = 1; length <= 3 && length <= text.size(); ++length) {
+        auto tail = text.substr(text.size() - length);
+        if (leadingSpaceLength(tail) == length)
+            return length;
     }
+    return 0;
+}
 
 } // namespace
 
@@ -84,7 +83,8 @@ std::shared_ptr<const platform::Device> OrvexURLDownload::describedDevice()
     if (slot.device)
         return slot.device;
     // The process's device lives as long as the process: shared without an owner.
-    return std::shared_ptr<const platform::Device>(std::shared_ptr<const platform::Device>(), &platform::Device::current());
+    return std::shared_ptr<const platform::Device>(std::shared_ptr<const platform::Device>(),
+                                                   &platform::Device::current());
 }
 
 void OrvexURLDownload::useDevice(std::shared_ptr<const platform::Device> device)
@@ -113,7 +113,8 @@ std::string OrvexURLDownload::userAgentFor(const platform::Device& device, const
 const std::string& OrvexURLDownload::userAgent()
 {
     // Built once and never released.
-    static const std::string* agent = new std::string(userAgentFor(*describedDevice(), OrvexLocalizer::currentLocale()));
+    static const std::string* agent
+        = new std::string(userAgentFor(*describedDevice(), OrvexLocalizer::currentLocale()));
     return *agent;
 }
 
@@ -187,7 +188,7 @@ void OrvexURLDownload::cancel()
 
 void OrvexURLDownload::failWithCode(int code)
 {
-    m_error = platform::Error { std::string(kOrvexURLDownloadErrorDomain), code, {} };
+    m_error = platform::Error {std::string(kOrvexURLDownloadErrorDomain), code, {}};
     report(m_failureSelector);
 }
 

@@ -43,8 +43,8 @@ class OrvexURLDownloadSelector {
 public:
     OrvexURLDownloadSelector() = default;
     template <class D>
-        requires std::derived_from<D, OrvexURLDownloadDelegate>
-    OrvexURLDownloadSelector(D& target, void (D::*operation)(OrvexURLDownload&))
+    requires std::derived_from<D, OrvexURLDownloadDelegate> OrvexURLDownloadSelector(
+        D& target, void (D::*operation)(OrvexURLDownload&))
         : m_target(&target)
         , m_operation([&target, operation](OrvexURLDownload& download) { (target.*operation)(download); })
     {
@@ -155,7 +155,7 @@ private:
     mutable std::mutex m_propertyLock; // identifier and targetURL may be read from any thread
     std::string m_identifier;
     std::string m_targetURL;
-    OrvexURLDownloadDelegate* m_delegate { nullptr };
+    OrvexURLDownloadDelegate* m_delegate {nullptr};
     Selector m_successSelector;
     Selector m_failureSelector;
     std::optional<platform::Data> m_data;

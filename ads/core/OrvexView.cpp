@@ -9,9 +9,9 @@ std::shared_ptr<OrvexView> OrvexView::requestAdWithDelegate(OrvexDelegate* deleg
 {
     auto banner = std::make_shared<OrvexViewInternal>(kInitialFrame);
     // The host sizes the banner itself once the first ad is there.
-    banner->setAutoresizingMask(banner->autoresizingMask()
-                                & ~static_cast<std::uint32_t>(platform::AutoresizingFlexibleWidth
-                                                              | platform::AutoresizingFlexibleHeight));
+    banner->setAutoresizingMask(
+        banner->autoresizingMask()
+        & ~static_cast<std::uint32_t>(platform::AutoresizingFlexibleWidth | platform::AutoresizingFlexibleHeight));
     banner->setBackgroundColor(platform::Color::clearColor());
 
     auto controller = OrvexController::create();

@@ -100,10 +100,13 @@ private:
 bool iterateUntil(const bool& done)
 {
     bool timedOut = false;
-    guint guard = g_timeout_add(kCycleTimeoutMs, [](gpointer flag) -> gboolean {
-        *static_cast<bool*>(flag) = true;
-        return G_SOURCE_REMOVE;
-    }, &timedOut);
+    guint guard = g_timeout_add(
+        kCycleTimeoutMs,
+        [](gpointer flag) -> gboolean {
+            *static_cast<bool*>(flag) = true;
+            return G_SOURCE_REMOVE;
+        },
+        &timedOut);
     while (!done && !timedOut)
         g_main_context_iteration(nullptr, TRUE);
     if (!timedOut)
@@ -305,7 +308,8 @@ double measureRatio(bool withActionIcon)
     }
     const double ratio = median(client) / median(bare);
     std::printf("ad cycle %s: client %.1f us, bare libsoup %.1f us (medians of %d alternating pairs): ratio %.3f\n",
-                withActionIcon ? "fetching and storing the action icon (3 fetches)" : "with the action icon cached (2 fetches)",
+                withActionIcon ? "fetching and storing the action icon (3 fetches)"
+                               : "with the action icon cached (2 fetches)",
                 median(client), median(bare), kRatioPairs, ratio);
     std::printf("  main thread CPU per cycle: client %.1f us, bare libsoup %.1f us (medians)\n", median(clientCPU),
                 median(bareCPU));
@@ -337,9 +341,8 @@ public:
 bool runSoak()
 {
     platform::ScopedSimulatedRunLoop loop;
-    auto waitFor = [&](const std::function<bool()>& condition) {
-        return loop->runUntil(condition, std::chrono::seconds(20));
-    };
+    auto waitFor
+        = [&](const std::function<bool()>& condition) { return loop->runUntil(condition, std::chrono::seconds(20)); };
     SoakHost host;
     auto banner = orvex::OrvexView::requestAdWithDelegate(&host);
     if (!waitFor([&] { return host.received + host.failed > 0; }) || host.received != 1) {

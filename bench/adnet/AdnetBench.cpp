@@ -25,14 +25,14 @@
 namespace {
 
 // The query a client sends with every ad request.
-constexpr std::string_view kAdTarget =
-    "/ad_source.php?s=a14a2b3c4d5e6f7&f=jsonp&v=99716146-zRJG-1681ck919digou67&ex=1&client_sdk=1&ad_type=bar"
-    "&isu=5f0c1b2d9e8a7c6b5d4e3f2a1b0c9d8e7f6a5b4c&pub_data[display_name]=Lipmeter&pub_data[name]=Lipmeter"
-    "&pub_data[identifier]=org.orvex.lipmeter&l=en";
+constexpr std::string_view kAdTarget
+    = "/ad_source.php?s=a14a2b3c4d5e6f7&f=jsonp&v=99716146-zRJG-1681ck919digou67&ex=1&client_sdk=1&ad_type=bar"
+      "&isu=5f0c1b2d9e8a7c6b5d4e3f2a1b0c9d8e7f6a5b4c&pub_data[display_name]=Lipmeter&pub_data[name]=Lipmeter"
+      "&pub_data[identifier]=org.orvex.lipmeter&l=en";
 constexpr std::string_view kClickBody = R"({"interactions":["0,57,23,1.250000","1,57,23,1.400000"]})";
-constexpr std::string_view kUserAgent =
-    "Mozilla/5.0 (Desktop; U; CPU Linux 6_1 like Mac OS X; HW x86_64; en_us) AppleWebKit/525.18.1 "
-    "(KHTML, like Gecko) (Orvex-iSDK-20090617)";
+constexpr std::string_view kUserAgent
+    = "Mozilla/5.0 (Desktop; U; CPU Linux 6_1 like Mac OS X; HW x86_64; en_us) AppleWebKit/525.18.1 "
+      "(KHTML, like Gecko) (Orvex-iSDK-20090617)";
 
 std::uint16_t gPort = 0;
 
@@ -94,9 +94,9 @@ private:
 
 std::string requestText(std::string_view method, std::string_view target, std::string_view body)
 {
-    std::string text = std::string(method) + " " + std::string(target) + " HTTP/1.1\r\nHost: 127.0.0.1:" +
-                       std::to_string(gPort) + "\r\nUSER-AGENT: " + std::string(kUserAgent) +
-                       "\r\nX-ORVEX-ISU: 5f0c1b2d9e8a7c6b5d4e3f2a1b0c9d8e7f6a5b4c\r\n";
+    std::string text = std::string(method) + " " + std::string(target)
+        + " HTTP/1.1\r\nHost: 127.0.0.1:" + std::to_string(gPort) + "\r\nUSER-AGENT: " + std::string(kUserAgent)
+        + "\r\nX-ORVEX-ISU: 5f0c1b2d9e8a7c6b5d4e3f2a1b0c9d8e7f6a5b4c\r\n";
     if (!body.empty())
         text += "Content-Length: " + std::to_string(body.size()) + "\r\n";
     return text + "\r\n" + std::string(body);
@@ -123,9 +123,18 @@ void runRequests(benchmark::State& state, const std::string& request)
     state.SetBytesProcessed(static_cast<std::int64_t>(bytes));
 }
 
-void BM_AdAnswer(benchmark::State& state) { runRequests(state, requestText("GET", kAdTarget, {})); }
-void BM_ClickReport(benchmark::State& state) { runRequests(state, requestText("POST", "/click/text-url", kClickBody)); }
-void BM_ActionIcon(benchmark::State& state) { runRequests(state, requestText("GET", "/static/iphone/img/url.png", {})); }
+void BM_AdAnswer(benchmark::State& state)
+{
+    runRequests(state, requestText("GET", kAdTarget, {}));
+}
+void BM_ClickReport(benchmark::State& state)
+{
+    runRequests(state, requestText("POST", "/click/text-url", kClickBody));
+}
+void BM_ActionIcon(benchmark::State& state)
+{
+    runRequests(state, requestText("GET", "/static/iphone/img/url.png", {}));
+}
 
 BENCHMARK(BM_AdAnswer)->UseRealTime();
 BENCHMARK(BM_ClickReport)->UseRealTime();

@@ -23,7 +23,7 @@
 
 namespace {
 
-std::atomic<std::size_t> allocationCount { 0 };
+std::atomic<std::size_t> allocationCount {0};
 
 } // namespace
 
@@ -66,28 +66,29 @@ using namespace platform;
 
 constexpr int layerCount = 50;
 constexpr double frameInterval = 1.0 / 60;
-constexpr Size screenSize { 320, 480 };
+constexpr Size screenSize {320, 480};
 // Frames run before measuring, so that every lazily made cache is there.
 constexpr int warmUpFrames = 120;
 
 std::shared_ptr<Animation> makeAnimation(int index, bool fades)
 {
     auto transform = KeyframeAnimation::animationWithKeyPath("transform");
-    transform->setValues({ Transform3D::identity(),
-        Transform3D::makeScale(1.4, 1.4, 1).concat(Transform3D::makeRotation(std::numbers::pi / 4, 0, 0, 1)),
-        Transform3D::makeTranslation(5, -5, 0), Transform3D::identity() });
-    transform->setKeyTimes({ 0, 0.3, 0.7, 1 });
+    transform->setValues(
+        {Transform3D::identity(),
+         Transform3D::makeScale(1.4, 1.4, 1).concat(Transform3D::makeRotation(std::numbers::pi / 4, 0, 0, 1)),
+         Transform3D::makeTranslation(5, -5, 0), Transform3D::identity()});
+    transform->setKeyTimes({0, 0.3, 0.7, 1});
     transform->setTimingFunctions(
-        { TimingFunction::easeIn(), TimingFunction::easeInEaseOut(), TimingFunction::easeOut() });
+        {TimingFunction::easeIn(), TimingFunction::easeInEaseOut(), TimingFunction::easeOut()});
     transform->setDuration(1);
 
     auto opacity = KeyframeAnimation::animationWithKeyPath("opacity");
-    opacity->setValues({ 1.0, 0.4, 1.0 });
+    opacity->setValues({1.0, 0.4, 1.0});
     opacity->setDuration(0.8);
     opacity->setAutoreverses(true);
 
-    auto group = fades ? AnimationGroup::animationGroup({ transform, opacity })
-                       : AnimationGroup::animationGroup({ transform });
+    auto group
+        = fades ? AnimationGroup::animationGroup({transform, opacity}) : AnimationGroup::animationGroup({transform});
     group->setDuration(2);
     group->setRepeatCount(std::numeric_limits<double>::infinity());
     // Spread the layers over the cycle so that they are not all in one segment.
@@ -98,12 +99,12 @@ std::shared_ptr<Animation> makeAnimation(int index, bool fades)
 // 50 coloured squares in a grid on a root view, each with its animation group running.
 struct Scene {
     ScopedSimulatedRunLoop loop;
-    std::shared_ptr<View> root = std::make_shared<View>(Rect({ 0, 0 }, screenSize));
+    std::shared_ptr<View> root = std::make_shared<View>(Rect({0, 0}, screenSize));
     std::vector<std::shared_ptr<View>> views;
-    CairoSurfacePtr surface { cairo_image_surface_create(
-        CAIRO_FORMAT_ARGB32, int(screenSize.width), int(screenSize.height)) };
-    CairoPtr cairo { cairo_create(surface.get()) };
-    GraphicsContext context { cairo.get() };
+    CairoSurfacePtr surface {
+        cairo_image_surface_create(CAIRO_FORMAT_ARGB32, int(screenSize.width), int(screenSize.height))};
+    CairoPtr cairo {cairo_create(surface.get())};
+    GraphicsContext context {cairo.get()};
 
     explicit Scene(bool fades = true)
     {

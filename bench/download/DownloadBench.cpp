@@ -58,9 +58,9 @@ public:
         done = true;
     }
     std::shared_ptr<orvex::OrvexURLDownload> active;
-    bool done { false };
-    std::size_t bytes { 0 };
-    int failures { 0 };
+    bool done {false};
+    std::size_t bytes {0};
+    int failures {0};
 };
 
 void fetchThroughOrvexURLDownload(const std::string& url, Collector& collector)
@@ -83,9 +83,9 @@ public:
         ++failures;
         done = true;
     }
-    bool done { false };
-    std::size_t bytes { 0 };
-    int failures { 0 };
+    bool done {false};
+    std::size_t bytes {0};
+    int failures {0};
 };
 
 void fetchThroughURLConnection(const std::string& url, ConnectionCollector& collector)
@@ -98,11 +98,11 @@ void fetchThroughURLConnection(const std::string& url, ConnectionCollector& coll
 }
 
 struct BareFetch {
-    SoupSession* session { nullptr };
-    GInputStream* stream { nullptr };
-    bool done { false };
-    std::size_t bytes { 0 };
-    int failures { 0 };
+    SoupSession* session {nullptr};
+    GInputStream* stream {nullptr};
+    bool done {false};
+    std::size_t bytes {0};
+    int failures {0};
 };
 
 void readBare(BareFetch* fetch)
@@ -135,8 +135,8 @@ void fetchThroughBareSession(SoupSession* session, const std::string& url, BareF
     auto* headers = soup_message_get_request_headers(message);
     // The same request headers as the client sends, so both put the same bytes on the wire.
     soup_message_headers_replace(headers, "USER-AGENT", orvex::OrvexURLDownload::userAgent().c_str());
-    soup_message_headers_replace(
-        headers, "X-ORVEX-ISU", "0123456789abcdef0123456789abcdef0123456789abcdef0123456789abcdef");
+    soup_message_headers_replace(headers, "X-ORVEX-ISU",
+                                 "0123456789abcdef0123456789abcdef0123456789abcdef0123456789abcdef");
     soup_session_send_async(
         session, message, G_PRIORITY_DEFAULT, nullptr,
         [](GObject* source, GAsyncResult* result, gpointer data) {
@@ -192,8 +192,8 @@ BENCHMARK(BM_BareSoupSession)->Unit(benchmark::kMillisecond)->UseRealTime()->Min
 constexpr int kRounds = 12;
 
 struct RoundTime {
-    double real { 0 };
-    double cpu { 0 };
+    double real {0};
+    double cpu {0};
 };
 
 template <class Work> RoundTime timeRound(Work work)
@@ -201,8 +201,8 @@ template <class Work> RoundTime timeRound(Work work)
     const auto realStart = std::chrono::steady_clock::now();
     const std::clock_t cpuStart = std::clock();
     work();
-    return { std::chrono::duration<double>(std::chrono::steady_clock::now() - realStart).count(),
-        static_cast<double>(std::clock() - cpuStart) / CLOCKS_PER_SEC };
+    return {std::chrono::duration<double>(std::chrono::steady_clock::now() - realStart).count(),
+            static_cast<double>(std::clock() - cpuStart) / CLOCKS_PER_SEC};
 }
 
 double median(std::vector<double> values)
@@ -287,15 +287,15 @@ int main(int argc, char** argv)
     std::printf("  bare libsoup      %7.1f ms real, %7.1f ms CPU\n", median(bareReal) * 1e3, median(bareCPU) * 1e3);
     std::printf("  URLConnection     %7.1f ms real\n", median(connectionReal) * 1e3);
     std::printf("  ratio (ours / bare): %.3f real, %.3f CPU (limit 1.1)\n", median(realRatio), median(cpuRatio));
-    std::printf(
-        "resident memory: %ld KiB before the measured runs, %ld KiB after (%+ld KiB)\n", before, after, after - before);
+    std::printf("resident memory: %ld KiB before the measured runs, %ld KiB after (%+ld KiB)\n", before, after,
+                after - before);
     std::printf("resident memory after each round (KiB):");
     for (long kilobytes : residentAfterRound)
         std::printf(" %ld", kilobytes);
     std::printf("\n");
     if (collector.failures || fetch.failures || connectionCollector.failures) {
         std::printf("failures: %d through OrvexURLDownload, %d bare, %d through URLConnection\n", collector.failures,
-            fetch.failures, connectionCollector.failures);
+                    fetch.failures, connectionCollector.failures);
         return 1;
     }
     const std::string remove = std::string("rm -rf '") + cache + "'";

@@ -4,10 +4,12 @@
 
 namespace jsonbench {
 
-bool janssonParse(const std::string& text) {
+bool janssonParse(const std::string& text)
+{
     json_error_t error;
     json_t* root = json_loadb(text.data(), text.size(), 0, &error);
-    if (!root) return false;
+    if (!root)
+        return false;
     json_decref(root);
     return true;
 }

@@ -51,8 +51,8 @@ public:
     {
         Color base = Color::colorWithRGBA(0.443, 0.514, 0.631);
         gc.saveGState();
-        gc.drawLinearGradient(Gradient({Color::whiteColor().colorWithAlphaComponent(0.5), base}, {0, 0.5}),
-                              {0, 0}, {0, rect.height() / 2}, GradientDrawsAfterEndLocation);
+        gc.drawLinearGradient(Gradient({Color::whiteColor().colorWithAlphaComponent(0.5), base}, {0, 0.5}), {0, 0},
+                              {0, rect.height() / 2}, GradientDrawsAfterEndLocation);
         gc.restoreGState();
 
         Rect icon(11, 11, 48, 48);

@@ -15,18 +15,18 @@ namespace benchsupport {
 
 namespace {
 
-    constexpr std::string_view kListeningPrefix = "listening on ";
-    constexpr std::string_view kURLScheme = "http://";
+constexpr std::string_view kListeningPrefix = "listening on ";
+constexpr std::string_view kURLScheme = "http://";
 
 } // namespace
 
 bool AdnetProcess::start()
 {
-    const char* argv[] = { ORVEX_ADNET_BINARY, "--port", "0", "--host", "127.0.0.1", nullptr };
+    const char* argv[] = {ORVEX_ADNET_BINARY, "--port", "0", "--host", "127.0.0.1", nullptr};
     gint out = -1;
     platform::GPtr<GError> error;
     if (!g_spawn_async_with_pipes(nullptr, const_cast<char**>(argv), nullptr, G_SPAWN_DO_NOT_REAP_CHILD, nullptr,
-            nullptr, &m_pid, nullptr, &out, nullptr, platform::outPtr(error))) {
+                                  nullptr, &m_pid, nullptr, &out, nullptr, platform::outPtr(error))) {
         std::fprintf(stderr, "cannot start %s: %s\n", ORVEX_ADNET_BINARY, error->message);
         m_pid = 0;
         return false;

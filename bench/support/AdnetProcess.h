@@ -25,9 +25,9 @@ public:
     std::uint16_t port() const { return m_port; }
 
 private:
-    GPid m_pid { 0 };
+    GPid m_pid {0};
     std::string m_baseURL;
-    std::uint16_t m_port { 0 };
+    std::uint16_t m_port {0};
 };
 
 } // namespace benchsupport

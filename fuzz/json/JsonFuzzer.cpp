@@ -18,25 +18,31 @@ using json::Value;
 
 // Identical, not merely equal: same kinds, numbers bit for bit (so -0 stays -0), members in the
 // same order.
-bool identical(const Value& a, const Value& b) {
-    if (a.kind() != b.kind()) return false;
+bool identical(const Value& a, const Value& b)
+{
+    if (a.kind() != b.kind())
+        return false;
     switch (a.kind()) {
     case Value::Kind::Number: {
         const double x = a.asNumber(), y = b.asNumber();
         return std::memcmp(&x, &y, sizeof x) == 0;
     }
     case Value::Kind::Array: {
-        if (a.size() != b.size()) return false;
+        if (a.size() != b.size())
+            return false;
         for (std::size_t i = 0; i < a.size(); ++i)
-            if (!identical(a[i], b[i])) return false;
+            if (!identical(a[i], b[i]))
+                return false;
         return true;
     }
     case Value::Kind::Dictionary: {
-        if (a.size() != b.size()) return false;
+        if (a.size() != b.size())
+            return false;
         for (std::size_t i = 0; i < a.size(); ++i) {
             const auto& x = a.members()[i];
             const auto& y = b.members()[i];
-            if (x.key.utf16() != y.key.utf16() || !identical(x.value, y.value)) return false;
+            if (x.key.utf16() != y.key.utf16() || !identical(x.value, y.value))
+                return false;
         }
         return true;
     }
@@ -44,15 +50,16 @@ bool identical(const Value& a, const Value& b) {
     }
 }
 
-#define check(condition)                                                                                  \
-    do {                                                                                                  \
-        if (!(condition)) {                                                                               \
-            std::fprintf(stderr, "check failed at line %d: %s\n", __LINE__, #condition);                  \
-            std::abort();                                                                                 \
-        }                                                                                                 \
+#define check(condition)                                                                                               \
+    do {                                                                                                               \
+        if (!(condition)) {                                                                                            \
+            std::fprintf(stderr, "check failed at line %d: %s\n", __LINE__, #condition);                               \
+            std::abort();                                                                                              \
+        }                                                                                                              \
     } while (false)
 
-void checkRoundTrip(const Value& dictionary) {
+void checkRoundTrip(const Value& dictionary)
+{
     const std::string text = json::CJSONSerializer().serializeObject(dictionary);
     platform::Error error;
     const auto back = json::CJSONDeserializer().deserializeAsDictionary(text, &error);
@@ -63,7 +70,8 @@ void checkRoundTrip(const Value& dictionary) {
 
 } // namespace
 
-extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
+{
     const std::span<const std::uint8_t> bytes(data, size);
     const json::CJSONDeserializer deserializer;
 
@@ -88,7 +96,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (!scanner.isAtEnd()) {
         const std::size_t start = scanner.length() / 2;
         scanner.setScanLocation(start);
-        if (!scanner.scanJSONObject(nullptr, nullptr)) check(scanner.scanLocation() == start);
+        if (!scanner.scanJSONObject(nullptr, nullptr))
+            check(scanner.scanLocation() == start);
     }
     return 0;
 }

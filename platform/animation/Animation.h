@@ -113,30 +113,30 @@ private:
     void cancelTimers();
     void notifyStop(bool finished);
 
-    double m_beginTime { 0 };
-    double m_timeOffset { 0 };
-    double m_repeatCount { 0 };
-    double m_repeatDuration { 0 };
-    double m_duration { 0 };
-    double m_speed { 1 };
-    bool m_autoreverses { false };
-    bool m_removedOnCompletion { true };
-    FillMode m_fillMode { FillMode::Removed };
+    double m_beginTime {0};
+    double m_timeOffset {0};
+    double m_repeatCount {0};
+    double m_repeatDuration {0};
+    double m_duration {0};
+    double m_speed {1};
+    bool m_autoreverses {false};
+    bool m_removedOnCompletion {true};
+    FillMode m_fillMode {FillMode::Removed};
     std::optional<TimingFunction> m_timingFunction;
 
     std::weak_ptr<AnimationDelegate> m_delegate;
     StopHandler m_stopHandler;
 
-    Layer* m_layer { nullptr };
-    double m_startTime { 0 };
+    Layer* m_layer {nullptr};
+    double m_startTime {0};
     TimerHandle m_startTimer;
     TimerHandle m_endTimer;
-    bool m_startNotified { false };
-    bool m_stopped { false };
-    bool m_finished { false };
+    bool m_startNotified {false};
+    bool m_stopped {false};
+    bool m_finished {false};
     // Finished and due for removal, but added without a key, so the layer cannot let it go: it then
     // shows nothing.
-    bool m_spent { false };
+    bool m_spent {false};
 };
 
 } // namespace platform

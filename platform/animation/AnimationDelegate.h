@@ -10,7 +10,7 @@ class Animation;
 class AnimationDelegate {
 public:
     virtual ~AnimationDelegate() = default;
-    virtual void animationDidStart(Animation&) { }
+    virtual void animationDidStart(Animation&) {}
     virtual void animationDidStop(Animation&, bool finished) { (void)finished; }
 };
 

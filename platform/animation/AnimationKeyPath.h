@@ -58,7 +58,7 @@ public:
     void write(LayerValues& values, const AnimationValue& value) const;
 
 private:
-    Property m_property { Property::Unknown };
+    Property m_property {Property::Unknown};
 };
 
 } // namespace platform

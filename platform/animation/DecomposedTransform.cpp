@@ -7,101 +7,101 @@ namespace platform {
 
 namespace {
 
-    using Vector = std::array<double, 3>;
-    using Rows = std::array<Vector, 3>;
+using Vector = std::array<double, 3>;
+using Rows = std::array<Vector, 3>;
 
-    // Below this a row is taken as collapsed.
-    constexpr double degenerateLength = 1e-12;
+// Below this a row is taken as collapsed.
+constexpr double degenerateLength = 1e-12;
 
-    double dot(const Vector& a, const Vector& b)
-    {
-        return a[0] * b[0] + a[1] * b[1] + a[2] * b[2];
+double dot(const Vector& a, const Vector& b)
+{
+    return a[0] * b[0] + a[1] * b[1] + a[2] * b[2];
+}
+
+Vector cross(const Vector& a, const Vector& b)
+{
+    return {a[1] * b[2] - a[2] * b[1], a[2] * b[0] - a[0] * b[2], a[0] * b[1] - a[1] * b[0]};
+}
+
+Vector combine(const Vector& a, const Vector& b, double bFactor)
+{
+    return {a[0] + b[0] * bFactor, a[1] + b[1] * bFactor, a[2] + b[2] * bFactor};
+}
+
+Vector scaled(const Vector& a, double factor)
+{
+    return {a[0] * factor, a[1] * factor, a[2] * factor};
+}
+
+double length(const Vector& a)
+{
+    return std::sqrt(dot(a, a));
+}
+
+// A unit vector orthogonal to the given unit vectors (one or two of them), preferring `hint`.
+Vector orthogonalUnit(const Vector& hint, const Vector* a, const Vector* b)
+{
+    const Vector candidates[] = {hint, {1, 0, 0}, {0, 1, 0}, {0, 0, 1}};
+    for (auto v : candidates) {
+        if (a)
+            v = combine(v, *a, -dot(v, *a));
+        if (b)
+            v = combine(v, *b, -dot(v, *b));
+        double l = length(v);
+        if (l > 1e-6)
+            return scaled(v, 1 / l);
     }
+    return hint;
+}
 
-    Vector cross(const Vector& a, const Vector& b)
-    {
-        return { a[1] * b[2] - a[2] * b[1], a[2] * b[0] - a[0] * b[2], a[0] * b[1] - a[1] * b[0] };
+std::array<double, 4> quaternionFromRows(const Rows& m)
+{
+    // The rows are the images of the unit axes (row vectors); the quaternion's matrix uses the
+    // same layout as Transform3D::makeRotation.
+    double trace = m[0][0] + m[1][1] + m[2][2];
+    std::array<double, 4> q {};
+    if (trace > 0) {
+        double s = std::sqrt(trace + 1) * 2;
+        q[3] = s / 4;
+        q[0] = (m[1][2] - m[2][1]) / s;
+        q[1] = (m[2][0] - m[0][2]) / s;
+        q[2] = (m[0][1] - m[1][0]) / s;
+    } else if (m[0][0] > m[1][1] && m[0][0] > m[2][2]) {
+        double s = std::sqrt(1 + m[0][0] - m[1][1] - m[2][2]) * 2;
+        q[3] = (m[1][2] - m[2][1]) / s;
+        q[0] = s / 4;
+        q[1] = (m[0][1] + m[1][0]) / s;
+        q[2] = (m[2][0] + m[0][2]) / s;
+    } else if (m[1][1] > m[2][2]) {
+        double s = std::sqrt(1 + m[1][1] - m[0][0] - m[2][2]) * 2;
+        q[3] = (m[2][0] - m[0][2]) / s;
+        q[0] = (m[0][1] + m[1][0]) / s;
+        q[1] = s / 4;
+        q[2] = (m[1][2] + m[2][1]) / s;
+    } else {
+        double s = std::sqrt(1 + m[2][2] - m[0][0] - m[1][1]) * 2;
+        q[3] = (m[0][1] - m[1][0]) / s;
+        q[0] = (m[2][0] + m[0][2]) / s;
+        q[1] = (m[1][2] + m[2][1]) / s;
+        q[2] = s / 4;
     }
+    double l = std::sqrt(q[0] * q[0] + q[1] * q[1] + q[2] * q[2] + q[3] * q[3]);
+    if (l > 0) {
+        for (auto& c : q)
+            c /= l;
+    }
+    return q;
+}
 
-    Vector combine(const Vector& a, const Vector& b, double bFactor)
-    {
-        return { a[0] + b[0] * bFactor, a[1] + b[1] * bFactor, a[2] + b[2] * bFactor };
-    }
-
-    Vector scaled(const Vector& a, double factor)
-    {
-        return { a[0] * factor, a[1] * factor, a[2] * factor };
-    }
-
-    double length(const Vector& a)
-    {
-        return std::sqrt(dot(a, a));
-    }
-
-    // A unit vector orthogonal to the given unit vectors (one or two of them), preferring `hint`.
-    Vector orthogonalUnit(const Vector& hint, const Vector* a, const Vector* b)
-    {
-        const Vector candidates[] = { hint, { 1, 0, 0 }, { 0, 1, 0 }, { 0, 0, 1 } };
-        for (auto v : candidates) {
-            if (a)
-                v = combine(v, *a, -dot(v, *a));
-            if (b)
-                v = combine(v, *b, -dot(v, *b));
-            double l = length(v);
-            if (l > 1e-6)
-                return scaled(v, 1 / l);
-        }
-        return hint;
-    }
-
-    std::array<double, 4> quaternionFromRows(const Rows& m)
-    {
-        // The rows are the images of the unit axes (row vectors); the quaternion's matrix uses the
-        // same layout as Transform3D::makeRotation.
-        double trace = m[0][0] + m[1][1] + m[2][2];
-        std::array<double, 4> q {};
-        if (trace > 0) {
-            double s = std::sqrt(trace + 1) * 2;
-            q[3] = s / 4;
-            q[0] = (m[1][2] - m[2][1]) / s;
-            q[1] = (m[2][0] - m[0][2]) / s;
-            q[2] = (m[0][1] - m[1][0]) / s;
-        } else if (m[0][0] > m[1][1] && m[0][0] > m[2][2]) {
-            double s = std::sqrt(1 + m[0][0] - m[1][1] - m[2][2]) * 2;
-            q[3] = (m[1][2] - m[2][1]) / s;
-            q[0] = s / 4;
-            q[1] = (m[0][1] + m[1][0]) / s;
-            q[2] = (m[2][0] + m[0][2]) / s;
-        } else if (m[1][1] > m[2][2]) {
-            double s = std::sqrt(1 + m[1][1] - m[0][0] - m[2][2]) * 2;
-            q[3] = (m[2][0] - m[0][2]) / s;
-            q[0] = (m[0][1] + m[1][0]) / s;
-            q[1] = s / 4;
-            q[2] = (m[1][2] + m[2][1]) / s;
-        } else {
-            double s = std::sqrt(1 + m[2][2] - m[0][0] - m[1][1]) * 2;
-            q[3] = (m[0][1] - m[1][0]) / s;
-            q[0] = (m[2][0] + m[0][2]) / s;
-            q[1] = (m[1][2] + m[2][1]) / s;
-            q[2] = s / 4;
-        }
-        double l = std::sqrt(q[0] * q[0] + q[1] * q[1] + q[2] * q[2] + q[3] * q[3]);
-        if (l > 0) {
-            for (auto& c : q)
-                c /= l;
-        }
-        return q;
-    }
-
-    Rows rowsFromQuaternion(const std::array<double, 4>& q)
-    {
-        double x = q[0], y = q[1], z = q[2], w = q[3];
-        return { {
-            { 1 - 2 * (y * y + z * z), 2 * (x * y + z * w), 2 * (x * z - y * w) },
-            { 2 * (x * y - z * w), 1 - 2 * (x * x + z * z), 2 * (y * z + x * w) },
-            { 2 * (x * z + y * w), 2 * (y * z - x * w), 1 - 2 * (x * x + y * y) },
-        } };
-    }
+Rows rowsFromQuaternion(const std::array<double, 4>& q)
+{
+    double x = q[0], y = q[1], z = q[2], w = q[3];
+    return {{
+        {1 - 2 * (y * y + z * z), 2 * (x * y + z * w), 2 * (x * z - y * w)},
+        {2 * (x * y - z * w), 1 - 2 * (x * x + z * z), 2 * (y * z + x * w)},
+        {2 * (x * z + y * w), 2 * (y * z - x * w), 1 - 2 * (x * x + y * y)},
+    }};
+}
 
 } // namespace
 
@@ -110,10 +110,10 @@ bool DecomposedTransform::decompose(const Transform3D& t, DecomposedTransform& o
     if (t.m44 == 0 || !std::isfinite(t.m44))
         return false;
     double n = 1 / t.m44;
-    out.perspective = { t.m14, t.m24, t.m34, t.m44 };
-    out.translation = { t.m41 * n, t.m42 * n, t.m43 * n };
-    Rows rows { { { t.m11 * n, t.m12 * n, t.m13 * n }, { t.m21 * n, t.m22 * n, t.m23 * n },
-        { t.m31 * n, t.m32 * n, t.m33 * n } } };
+    out.perspective = {t.m14, t.m24, t.m34, t.m44};
+    out.translation = {t.m41 * n, t.m42 * n, t.m43 * n};
+    Rows rows {
+        {{t.m11 * n, t.m12 * n, t.m13 * n}, {t.m21 * n, t.m22 * n, t.m23 * n}, {t.m31 * n, t.m32 * n, t.m33 * n}}};
     for (auto& row : rows) {
         for (double v : row) {
             if (!std::isfinite(v))
@@ -126,7 +126,7 @@ bool DecomposedTransform::decompose(const Transform3D& t, DecomposedTransform& o
     Rows u {};
     out.scale[0] = length(rows[0]);
     u[0] = out.scale[0] > degenerateLength ? scaled(rows[0], 1 / out.scale[0])
-                                           : orthogonalUnit({ 1, 0, 0 }, nullptr, nullptr);
+                                           : orthogonalUnit({1, 0, 0}, nullptr, nullptr);
     if (out.scale[0] <= degenerateLength)
         out.scale[0] = 0;
 
@@ -138,7 +138,7 @@ bool DecomposedTransform::decompose(const Transform3D& t, DecomposedTransform& o
         out.shear[0] = shearXY / out.scale[1];
     } else {
         out.scale[1] = 0;
-        u[1] = orthogonalUnit({ 0, 1, 0 }, &u[0], nullptr);
+        u[1] = orthogonalUnit({0, 1, 0}, &u[0], nullptr);
         out.shear[0] = 0;
     }
 
@@ -185,8 +185,8 @@ Transform3D DecomposedTransform::recompose() const
     return t;
 }
 
-DecomposedTransform DecomposedTransform::interpolate(
-    const DecomposedTransform& from, const DecomposedTransform& to, double t)
+DecomposedTransform DecomposedTransform::interpolate(const DecomposedTransform& from, const DecomposedTransform& to,
+                                                     double t)
 {
     auto mix = [t](double a, double b) { return a + (b - a) * t; };
     DecomposedTransform r;
@@ -234,9 +234,9 @@ std::array<double, 3> DecomposedTransform::eulerAngles() const
     double sinB = std::clamp(-m[0][2], -1.0, 1.0);
     double b = std::asin(sinB);
     if (std::abs(sinB) < 1 - 1e-12)
-        return { std::atan2(m[1][2], m[2][2]), b, std::atan2(m[0][1], m[0][0]) };
+        return {std::atan2(m[1][2], m[2][2]), b, std::atan2(m[0][1], m[0][0])};
     // Gimbal lock: put the whole turn about x.
-    return { std::atan2(-m[2][1], m[1][1]), b, 0 };
+    return {std::atan2(-m[2][1], m[1][1]), b, 0};
 }
 
 void DecomposedTransform::setEulerAngles(const std::array<double, 3>& angles)
@@ -244,8 +244,9 @@ void DecomposedTransform::setEulerAngles(const std::array<double, 3>& angles)
     auto rotation = Transform3D::makeRotation(angles[0], 1, 0, 0)
                         .concat(Transform3D::makeRotation(angles[1], 0, 1, 0))
                         .concat(Transform3D::makeRotation(angles[2], 0, 0, 1));
-    Rows rows { { { rotation.m11, rotation.m12, rotation.m13 }, { rotation.m21, rotation.m22, rotation.m23 },
-        { rotation.m31, rotation.m32, rotation.m33 } } };
+    Rows rows {{{rotation.m11, rotation.m12, rotation.m13},
+                {rotation.m21, rotation.m22, rotation.m23},
+                {rotation.m31, rotation.m32, rotation.m33}}};
     quaternion = quaternionFromRows(rows);
 }
 

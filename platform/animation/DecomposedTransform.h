@@ -13,14 +13,14 @@ namespace platform {
 // Recomposed, the parts act on a point in this order: scale, shear, rotation, translation; the
 // perspective column is kept as it was.
 struct DecomposedTransform {
-    std::array<double, 3> scale { 1, 1, 1 };
+    std::array<double, 3> scale {1, 1, 1};
     // xy, xz and yz shear factors.
-    std::array<double, 3> shear { 0, 0, 0 };
+    std::array<double, 3> shear {0, 0, 0};
     // Unit quaternion (x, y, z, w).
-    std::array<double, 4> quaternion { 0, 0, 0, 1 };
-    std::array<double, 3> translation { 0, 0, 0 };
+    std::array<double, 4> quaternion {0, 0, 0, 1};
+    std::array<double, 3> translation {0, 0, 0};
     // m14, m24, m34 and m44.
-    std::array<double, 4> perspective { 0, 0, 0, 1 };
+    std::array<double, 4> perspective {0, 0, 0, 1};
 
     // Fails only for a transform with a zero or non-finite m44. A mirror is kept as a negative x
     // scale; a zero scale keeps the other parts.

@@ -7,32 +7,32 @@ namespace platform {
 
 namespace {
 
-    // Well below what a frame can show, even for a long animation on a large screen.
-    constexpr double solveEpsilon = 1e-9;
-    constexpr int newtonIterations = 8;
-    constexpr int bisectionIterations = 64;
+// Well below what a frame can show, even for a long animation on a large screen.
+constexpr double solveEpsilon = 1e-9;
+constexpr int newtonIterations = 8;
+constexpr int bisectionIterations = 64;
 
-    double finiteOr(double value, double fallback)
-    {
-        return std::isfinite(value) ? value : fallback;
-    }
+double finiteOr(double value, double fallback)
+{
+    return std::isfinite(value) ? value : fallback;
+}
 
-    // One coordinate of the curve with end points 0 and 1: 3(1-t)^2 t p1 + 3(1-t) t^2 p2 + t^3.
-    double bezier(double t, double p1, double p2)
-    {
-        double a = 1 - 3 * p2 + 3 * p1;
-        double b = 3 * p2 - 6 * p1;
-        double c = 3 * p1;
-        return ((a * t + b) * t + c) * t;
-    }
+// One coordinate of the curve with end points 0 and 1: 3(1-t)^2 t p1 + 3(1-t) t^2 p2 + t^3.
+double bezier(double t, double p1, double p2)
+{
+    double a = 1 - 3 * p2 + 3 * p1;
+    double b = 3 * p2 - 6 * p1;
+    double c = 3 * p1;
+    return ((a * t + b) * t + c) * t;
+}
 
-    double bezierDerivative(double t, double p1, double p2)
-    {
-        double a = 1 - 3 * p2 + 3 * p1;
-        double b = 3 * p2 - 6 * p1;
-        double c = 3 * p1;
-        return (3 * a * t + 2 * b) * t + c;
-    }
+double bezierDerivative(double t, double p1, double p2)
+{
+    double a = 1 - 3 * p2 + 3 * p1;
+    double b = 3 * p2 - 6 * p1;
+    double c = 3 * p1;
+    return (3 * a * t + 2 * b) * t + c;
+}
 
 } // namespace
 

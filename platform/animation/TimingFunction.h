@@ -12,11 +12,11 @@ public:
     TimingFunction(double c1x, double c1y, double c2x, double c2y);
 
     static TimingFunction linear() { return {}; }
-    static TimingFunction easeIn() { return { 0.42, 0, 1, 1 }; }
-    static TimingFunction easeOut() { return { 0, 0, 0.58, 1 }; }
-    static TimingFunction easeInEaseOut() { return { 0.42, 0, 0.58, 1 }; }
+    static TimingFunction easeIn() { return {0.42, 0, 1, 1}; }
+    static TimingFunction easeOut() { return {0, 0, 0.58, 1}; }
+    static TimingFunction easeInEaseOut() { return {0.42, 0, 0.58, 1}; }
     // The curve of animations that name none in the platform's implicit animations.
-    static TimingFunction defaultTiming() { return { 0.25, 0.1, 0.25, 1 }; }
+    static TimingFunction defaultTiming() { return {0.25, 0.1, 0.25, 1}; }
 
     double c1x() const { return m_c1x; }
     double c1y() const { return m_c1y; }
@@ -30,11 +30,11 @@ public:
     bool operator==(const TimingFunction&) const = default;
 
 private:
-    double m_c1x { 0 };
-    double m_c1y { 0 };
-    double m_c2x { 1 };
-    double m_c2y { 1 };
-    bool m_linear { true };
+    double m_c1x {0};
+    double m_c1y {0};
+    double m_c2x {1};
+    double m_c2y {1};
+    bool m_linear {true};
 };
 
 } // namespace platform

@@ -6,16 +6,16 @@ namespace platform {
 
 namespace {
 
-    struct TransactionState {
-        int depth { 0 };
-        double time { 0 };
-    };
+struct TransactionState {
+    int depth {0};
+    double time {0};
+};
 
-    TransactionState& state()
-    {
-        static TransactionState transactions;
-        return transactions;
-    }
+TransactionState& state()
+{
+    static TransactionState transactions;
+    return transactions;
+}
 
 } // namespace
 

@@ -20,8 +20,7 @@ void TransitionAnimation::applyAtLocalTime(LayerValues& values, double localTime
         if (!secondHalf)
             values.opacity = 0;
         return;
-    case Part::Container:
-        break;
+    case Part::Container: break;
     }
 
     double angle = progress * std::numbers::pi;

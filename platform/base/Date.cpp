@@ -21,8 +21,9 @@ using DateTimePtr = GPtr<GDateTime>;
 constexpr double kMicrosecondsPerSecond = 1e6;
 
 // Names in the fixed English form that machine-read dates use, whatever the user's locale.
-constexpr std::array<const char*, 12> kMonthNames {"January", "February", "March",     "April",   "May",      "June",
-                                                   "July",    "August",   "September", "October", "November", "December"};
+constexpr std::array<const char*, 12> kMonthNames {"January",   "February", "March",    "April",
+                                                   "May",       "June",     "July",     "August",
+                                                   "September", "October",  "November", "December"};
 constexpr std::array<const char*, 7> kWeekdayNames {"Monday", "Tuesday",  "Wednesday", "Thursday",
                                                     "Friday", "Saturday", "Sunday"};
 
@@ -165,8 +166,7 @@ std::string formatIn(double seconds, std::string_view pattern, GTimeZone* zone)
     return out;
 }
 
-std::optional<Date> dateFromFields(GTimeZone* zone, int year, int month, int day, int hour, int minute,
-                                   double second)
+std::optional<Date> dateFromFields(GTimeZone* zone, int year, int month, int day, int hour, int minute, double second)
 {
     if (!zone)
         return std::nullopt;
@@ -189,8 +189,8 @@ std::optional<Date> Date::fromLocalComponents(int year, int month, int day, int 
     return dateFromFields(localZone().get(), year, month, day, hour, minute, second);
 }
 
-std::optional<Date> Date::fromComponents(std::string_view timeZone, int year, int month, int day, int hour,
-                                         int minute, double second)
+std::optional<Date> Date::fromComponents(std::string_view timeZone, int year, int month, int day, int hour, int minute,
+                                         double second)
 {
     return dateFromFields(namedZone(timeZone).get(), year, month, day, hour, minute, second);
 }

@@ -10,7 +10,10 @@ namespace platform {
 class Date {
 public:
     constexpr Date() = default;
-    constexpr explicit Date(double secondsSince1970) : m_seconds(secondsSince1970) {}
+    constexpr explicit Date(double secondsSince1970)
+        : m_seconds(secondsSince1970)
+    {
+    }
 
     // The current time of the main run loop's clock (virtual in tests).
     static Date now();
@@ -19,8 +22,8 @@ public:
     static std::optional<Date> fromLocalComponents(int year, int month, int day, int hour = 0, int minute = 0,
                                                    double second = 0);
     // The same in the named time zone ("UTC", "Europe/Berlin", "+02:00").
-    static std::optional<Date> fromComponents(std::string_view timeZone, int year, int month, int day,
-                                              int hour = 0, int minute = 0, double second = 0);
+    static std::optional<Date> fromComponents(std::string_view timeZone, int year, int month, int day, int hour = 0,
+                                              int minute = 0, double second = 0);
 
     constexpr double timeIntervalSince1970() const { return m_seconds; }
     constexpr double timeIntervalSinceDate(Date other) const { return m_seconds - other.m_seconds; }

@@ -70,8 +70,8 @@ std::map<std::string, std::string> parseOsRelease(const std::string& text)
 
 bool isMachineId(const std::string& text)
 {
-    return text.size() == kMachineIdLength &&
-           std::all_of(text.begin(), text.end(), [](char c) { return g_ascii_isxdigit(c); });
+    return text.size() == kMachineIdLength
+        && std::all_of(text.begin(), text.end(), [](char c) { return g_ascii_isxdigit(c); });
 }
 
 } // namespace

@@ -12,8 +12,7 @@ namespace platform {
 
 // A value or the Error that kept it from being made. There is deliberately no conversion to bool:
 // "if (result)" would read as success here and as failure for the optional<Error> it replaces.
-template<typename T>
-class ErrorOr {
+template <typename T> class ErrorOr {
     static_assert(!std::is_same_v<std::remove_cv_t<T>, Error>, "an ErrorOr<Error> could not tell its two sides apart");
 
 public:
@@ -55,8 +54,7 @@ private:
     std::variant<T, Error> m_storage;
 };
 
-template<>
-class ErrorOr<void> {
+template <> class ErrorOr<void> {
 public:
     ErrorOr() = default;
     ErrorOr(Error error)

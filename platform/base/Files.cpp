@@ -24,8 +24,7 @@ constexpr int kFileMode = 0644;
 
 Error errnoError(int code, std::string_view what, const std::string& path)
 {
-    return Error {std::string(kFileErrorDomain), -code,
-                  std::string(what) + " " + path + ": " + std::strerror(code)};
+    return Error {std::string(kFileErrorDomain), -code, std::string(what) + " " + path + ": " + std::strerror(code)};
 }
 
 Error glibError(GError* error, std::string_view what, const std::string& path)
@@ -105,9 +104,9 @@ ErrorOr<void> writeFileAtomically(const std::string& path, std::span<const std::
     GPtr<GError> error;
     const auto* contents = reinterpret_cast<const gchar*>(bytes.data());
     // CONSISTENT writes a temporary file beside the target and renames it over the target.
-    const bool written = g_file_set_contents_full(path.c_str(), bytes.empty() ? "" : contents,
-                                                  static_cast<gssize>(bytes.size()),
-                                                  G_FILE_SET_CONTENTS_CONSISTENT, kFileMode, outPtr(error));
+    const bool written
+        = g_file_set_contents_full(path.c_str(), bytes.empty() ? "" : contents, static_cast<gssize>(bytes.size()),
+                                   G_FILE_SET_CONTENTS_CONSISTENT, kFileMode, outPtr(error));
     if (!written)
         return glibError(error.get(), "Cannot write file", path);
     return {};

@@ -12,15 +12,13 @@ namespace platform {
 // names. Any GObject (and subclass) is released with g_object_unref; the types below that are not
 // GObjects each have their own entry. A type missing here that is not a GObject would be unreffed
 // as one, so add its entry before using it.
-template<typename T>
-struct GDeleter {
+template <typename T> struct GDeleter {
     void operator()(T* object) const { g_object_unref(object); }
 };
 
-#define PLATFORM_DEFINE_GDELETER(Type, freeFunction)                          \
-    template<>                                                                \
-    struct GDeleter<Type> {                                                   \
-        void operator()(Type* object) const { freeFunction(object); }         \
+#define PLATFORM_DEFINE_GDELETER(Type, freeFunction)                                                                   \
+    template <> struct GDeleter<Type> {                                                                                \
+        void operator()(Type* object) const { freeFunction(object); }                                                  \
     };
 
 PLATFORM_DEFINE_GDELETER(char, g_free)
@@ -40,13 +38,11 @@ PLATFORM_DEFINE_GDELETER(GTimeZone, g_time_zone_unref)
 
 #undef PLATFORM_DEFINE_GDELETER
 
-template<typename T>
-using GPtr = std::unique_ptr<T, GDeleter<T>>;
+template <typename T> using GPtr = std::unique_ptr<T, GDeleter<T>>;
 
 // Lets a C function fill a GPtr through a T** out-parameter: the pointer it stores is adopted when
 // the full expression ends: `g_file_get_contents(path, outPtr(contents), &length, outPtr(error))`.
-template<typename T>
-class GOutPtr {
+template <typename T> class GOutPtr {
 public:
     explicit GOutPtr(GPtr<T>& owner)
         : m_owner(owner)
@@ -64,8 +60,7 @@ private:
 };
 
 // The old object is released first: GLib asserts that an error out-pointer starts out empty.
-template<typename T>
-GOutPtr<T> outPtr(GPtr<T>& owner)
+template <typename T> GOutPtr<T> outPtr(GPtr<T>& owner)
 {
     owner.reset();
     return GOutPtr<T>(owner);

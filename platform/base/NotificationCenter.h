@@ -21,7 +21,7 @@ public:
         std::string name;
         UserInfo userInfo;
         // The entry of `key` when it holds a T, else nullptr.
-        template<class T> const T* value(const std::string& key) const
+        template <class T> const T* value(const std::string& key) const
         {
             auto it = userInfo.find(key);
             return it == userInfo.end() ? nullptr : std::any_cast<T>(&it->second);

@@ -27,8 +27,14 @@ std::shared_ptr<RunLoop>& mainLoopSlot()
     return loop;
 }
 
-double realWallNow() { return static_cast<double>(g_get_real_time()) / 1e6; }
-double realMonotonicNow() { return static_cast<double>(g_get_monotonic_time()) / 1e6; }
+double realWallNow()
+{
+    return static_cast<double>(g_get_real_time()) / 1e6;
+}
+double realMonotonicNow()
+{
+    return static_cast<double>(g_get_monotonic_time()) / 1e6;
+}
 
 } // namespace
 
@@ -110,7 +116,10 @@ RunLoop::RunLoop()
     m_handleLink->loop = this;
 }
 
-RunLoop::~RunLoop() { disconnectHandles(); }
+RunLoop::~RunLoop()
+{
+    disconnectHandles();
+}
 
 void RunLoop::disconnectHandles()
 {
@@ -197,9 +206,18 @@ RealRunLoop::~RealRunLoop()
     actions.clear();
 }
 
-double RealRunLoop::now() const { return realWallNow(); }
-double RealRunLoop::monotonicNow() const { return realMonotonicNow(); }
-GMainContext* RealRunLoop::context() const { return g_main_context_default(); }
+double RealRunLoop::now() const
+{
+    return realWallNow();
+}
+double RealRunLoop::monotonicNow() const
+{
+    return realMonotonicNow();
+}
+GMainContext* RealRunLoop::context() const
+{
+    return g_main_context_default();
+}
 
 void RealRunLoop::post(std::function<void()> task)
 {
@@ -226,8 +244,14 @@ void RealRunLoop::post(std::function<void()> task)
         m_state.get(), nullptr);
 }
 
-void RealRunLoop::run() { g_main_loop_run(m_state->loop.get()); }
-void RealRunLoop::quit() { g_main_loop_quit(m_state->loop.get()); }
+void RealRunLoop::run()
+{
+    g_main_loop_run(m_state->loop.get());
+}
+void RealRunLoop::quit()
+{
+    g_main_loop_quit(m_state->loop.get());
+}
 
 bool RealRunLoop::runUntil(const std::function<bool()>& condition, std::chrono::milliseconds realTimeout)
 {
@@ -241,7 +265,10 @@ bool RealRunLoop::runUntil(const std::function<bool()>& condition, std::chrono::
     return true;
 }
 
-std::size_t RealRunLoop::scheduledTimerCount() const { return m_state->timers.size(); }
+std::size_t RealRunLoop::scheduledTimerCount() const
+{
+    return m_state->timers.size();
+}
 
 void RealRunLoop::addTimer(const std::shared_ptr<Timer>& timer)
 {
@@ -286,9 +313,9 @@ void RealRunLoop::removeTimer(Timer& timer)
 // MARK: SimulatedRunLoop
 
 struct SimulatedRunLoop::State {
-    double wallOffset {0};      // wall time = monotonic + wallOffset
-    double monotonic {0.0};  // virtual monotonic seconds; starts at 0 so test times are exact
-    std::mutex tasksLock;    // post() may be called from worker threads
+    double wallOffset {0}; // wall time = monotonic + wallOffset
+    double monotonic {0.0}; // virtual monotonic seconds; starts at 0 so test times are exact
+    std::mutex tasksLock; // post() may be called from worker threads
     std::deque<std::function<void()>> tasks;
     // Ordered by due time, then by scheduling order, so timers due together fire as scheduled.
     std::map<std::pair<double, std::uint64_t>, std::shared_ptr<Timer>> queue;
@@ -315,9 +342,18 @@ SimulatedRunLoop::~SimulatedRunLoop()
     actions.clear();
 }
 
-double SimulatedRunLoop::now() const { return m_state->monotonic + m_state->wallOffset; }
-double SimulatedRunLoop::monotonicNow() const { return m_state->monotonic; }
-GMainContext* SimulatedRunLoop::context() const { return g_main_context_default(); }
+double SimulatedRunLoop::now() const
+{
+    return m_state->monotonic + m_state->wallOffset;
+}
+double SimulatedRunLoop::monotonicNow() const
+{
+    return m_state->monotonic;
+}
+GMainContext* SimulatedRunLoop::context() const
+{
+    return g_main_context_default();
+}
 
 void SimulatedRunLoop::post(std::function<void()> task)
 {
@@ -329,10 +365,19 @@ void SimulatedRunLoop::post(std::function<void()> task)
     g_main_context_wakeup(context());
 }
 
-void SimulatedRunLoop::run() { g_error("SimulatedRunLoop::run: tests drive the simulated loop explicitly"); }
-void SimulatedRunLoop::quit() { m_state->quitRequested = true; }
+void SimulatedRunLoop::run()
+{
+    g_error("SimulatedRunLoop::run: tests drive the simulated loop explicitly");
+}
+void SimulatedRunLoop::quit()
+{
+    m_state->quitRequested = true;
+}
 
-std::size_t SimulatedRunLoop::scheduledTimerCount() const { return m_state->queue.size(); }
+std::size_t SimulatedRunLoop::scheduledTimerCount() const
+{
+    return m_state->queue.size();
+}
 
 void SimulatedRunLoop::addTimer(const std::shared_ptr<Timer>& timer)
 {
@@ -415,7 +460,10 @@ void SimulatedRunLoop::advanceBy(double seconds)
     runUntilIdle();
 }
 
-void SimulatedRunLoop::setWallTime(double secondsSince1970) { m_state->wallOffset = secondsSince1970 - m_state->monotonic; }
+void SimulatedRunLoop::setWallTime(double secondsSince1970)
+{
+    m_state->wallOffset = secondsSince1970 - m_state->monotonic;
+}
 
 bool SimulatedRunLoop::runUntil(const std::function<bool()>& condition, std::chrono::milliseconds realTimeout)
 {

@@ -54,7 +54,10 @@ private:
 class [[nodiscard]] TimerHandle {
 public:
     TimerHandle() = default;
-    explicit TimerHandle(std::shared_ptr<Timer> timer) : m_timer(std::move(timer)) {}
+    explicit TimerHandle(std::shared_ptr<Timer> timer)
+        : m_timer(std::move(timer))
+    {
+    }
     TimerHandle(TimerHandle&&) noexcept = default;
     TimerHandle& operator=(TimerHandle&& other) noexcept;
     TimerHandle(const TimerHandle&) = delete;
@@ -94,7 +97,10 @@ private:
         std::mutex lock; // held while posting, so that the loop cannot be destroyed meanwhile
         RunLoop* loop {nullptr};
     };
-    explicit RunLoopHandle(std::shared_ptr<Link> link) : m_link(std::move(link)) {}
+    explicit RunLoopHandle(std::shared_ptr<Link> link)
+        : m_link(std::move(link))
+    {
+    }
 
     std::shared_ptr<Link> m_link;
 };
@@ -127,8 +133,7 @@ public:
 
     // Keeps `object` (a strong reference) until the end of the current turn, for an object whose
     // last owner may let go of it while its own code is still running further up the stack.
-    template<typename Object>
-    void keepAliveUntilEndOfTurn(Object object)
+    template <typename Object> void keepAliveUntilEndOfTurn(Object object)
     {
         post([protectedObject = std::move(object)] {});
     }
@@ -156,7 +161,8 @@ public:
     // Runs loop iterations until `condition` holds or `realTimeout` of real time has passed; returns
     // whether the condition holds. Virtual time does not move.
     virtual bool runUntil(const std::function<bool()>& condition,
-                          std::chrono::milliseconds realTimeout = std::chrono::seconds(10)) = 0;
+                          std::chrono::milliseconds realTimeout = std::chrono::seconds(10))
+        = 0;
 
     // Number of timers still scheduled (valid).
     virtual std::size_t scheduledTimerCount() const = 0;

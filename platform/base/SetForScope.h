@@ -8,8 +8,7 @@ namespace platform {
 // early return:
 //
 //   SetForScope starting(m_startingDownload, true);
-template<class T>
-class SetForScope {
+template <class T> class SetForScope {
 public:
     SetForScope(T& variable, T value)
         : m_variable(variable)

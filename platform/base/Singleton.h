@@ -16,8 +16,7 @@ namespace platform {
 // Copying and moving are deleted through this base, and the instance lives until the process ends
 // (it is deliberately leaked, so singletons used during exit still work). T's constructor must not
 // ask for its own instance.
-template<class T>
-class Singleton {
+template <class T> class Singleton {
 public:
     Singleton(const Singleton&) = delete;
     Singleton& operator=(const Singleton&) = delete;

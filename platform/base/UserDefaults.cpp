@@ -61,8 +61,8 @@ std::string uppercase(std::string_view text)
 
 bool isLanguageSubtag(std::string_view text)
 {
-    return text.size() >= 2 && text.size() <= 3 &&
-           std::all_of(text.begin(), text.end(), [](char c) { return g_ascii_isalpha(c); });
+    return text.size() >= 2 && text.size() <= 3
+        && std::all_of(text.begin(), text.end(), [](char c) { return g_ascii_isalpha(c); });
 }
 
 UserDefaults::Value valueFromSettings(GKeyFile* file, const char* group, const char* key)
@@ -183,8 +183,8 @@ std::optional<std::string> UserDefaults::languageCodeForLocale(std::string_view 
     const std::string language = lowercase(name.substr(0, separator));
     if (!isLanguageSubtag(language))
         return std::nullopt;
-    const std::string region =
-        separator == std::string_view::npos ? std::string() : uppercase(name.substr(separator + 1));
+    const std::string region
+        = separator == std::string_view::npos ? std::string() : uppercase(name.substr(separator + 1));
 
     // Chinese is told apart by script, as the user's language list names it.
     if (language == "zh") {

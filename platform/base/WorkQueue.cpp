@@ -9,8 +9,8 @@ namespace platform {
 
 namespace {
 
-    // Thread names are cut to 15 bytes by the system.
-    constexpr std::size_t kMaximumThreadNameLength = 15;
+// Thread names are cut to 15 bytes by the system.
+constexpr std::size_t kMaximumThreadNameLength = 15;
 
 } // namespace
 
@@ -43,7 +43,7 @@ WorkQueue& WorkQueue::shared()
 
 bool WorkQueue::queue(std::function<std::function<void()>()> job)
 {
-    Job entry { std::move(job), RunLoop::main().handle() };
+    Job entry {std::move(job), RunLoop::main().handle()};
     {
         std::lock_guard lock(m_lock);
         if (!startThreadIfNeeded())

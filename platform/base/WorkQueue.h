@@ -16,7 +16,8 @@ namespace platform {
 // hands each job's result back to the run loop it was queued from:
 //
 //   WorkQueue::shared().dispatch([bytes] { return decode(bytes); },
-//                                [weakThis](Result result) { if (auto protectedThis = weakThis.lock()) protectedThis->use(result); });
+//                                [weakThis](Result result) { if (auto protectedThis = weakThis.lock())
+//                                protectedThis->use(result); });
 //
 // The loop is reached through its RunLoopHandle, so a result whose loop has been destroyed is
 // dropped instead of being posted to freed memory. A job runs off the loop's thread: it must touch
@@ -61,7 +62,7 @@ private:
     std::mutex m_lock;
     std::condition_variable m_wakeUp;
     std::deque<Job> m_jobs;
-    bool m_stopping { false };
+    bool m_stopping {false};
     std::thread m_thread;
 };
 

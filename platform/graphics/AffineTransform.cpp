@@ -14,12 +14,8 @@ AffineTransform AffineTransform::makeRotation(double radians)
 AffineTransform AffineTransform::concat(const AffineTransform& t) const
 {
     return {
-        a * t.a + b * t.c,
-        a * t.b + b * t.d,
-        c * t.a + d * t.c,
-        c * t.b + d * t.d,
-        tx * t.a + ty * t.c + t.tx,
-        tx * t.b + ty * t.d + t.ty,
+        a * t.a + b * t.c, a * t.b + b * t.d,          c * t.a + d * t.c,
+        c * t.b + d * t.d, tx * t.a + ty * t.c + t.tx, tx * t.b + ty * t.d + t.ty,
     };
 }
 
@@ -29,12 +25,7 @@ AffineTransform AffineTransform::inverted() const
     if (det == 0 || !std::isfinite(det))
         return *this;
     return {
-        d / det,
-        -b / det,
-        -c / det,
-        a / det,
-        (c * ty - d * tx) / det,
-        (b * tx - a * ty) / det,
+        d / det, -b / det, -c / det, a / det, (c * ty - d * tx) / det, (b * tx - a * ty) / det,
     };
 }
 

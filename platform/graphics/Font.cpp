@@ -22,7 +22,7 @@ struct Alias {
     std::string_view standIn;
 };
 constexpr Alias familyAliases[] = {
-    {"helvetica", "Nimbus Sans"},   {"arial", "Nimbus Sans"},        {"times", "Nimbus Roman"},
+    {"helvetica", "Nimbus Sans"},      {"arial", "Nimbus Sans"},      {"times", "Nimbus Roman"},
     {"timesnewroman", "Nimbus Roman"}, {"courier", "Nimbus Mono PS"}, {"couriernew", "Nimbus Mono PS"},
 };
 
@@ -184,15 +184,9 @@ std::optional<Font::NameParts> Font::parseName(std::string_view name)
         if (!match)
             return std::nullopt;
         switch (match->kind) {
-        case StyleKind::Weight:
-            parts.weight = static_cast<PangoWeight>(match->value);
-            break;
-        case StyleKind::Slant:
-            parts.style = static_cast<PangoStyle>(match->value);
-            break;
-        case StyleKind::Stretch:
-            parts.stretch = static_cast<PangoStretch>(match->value);
-            break;
+        case StyleKind::Weight: parts.weight = static_cast<PangoWeight>(match->value); break;
+        case StyleKind::Slant: parts.style = static_cast<PangoStyle>(match->value); break;
+        case StyleKind::Stretch: parts.stretch = static_cast<PangoStretch>(match->value); break;
         }
         remaining.remove_prefix(match->word.size());
     }
@@ -232,7 +226,8 @@ Font Font::make(const NameParts& parts, const std::string& resolvedFamily, std::
         face->italic = parts.style != PANGO_STYLE_NORMAL;
 
         PangoContext* context = pangoContext();
-        GPtr<PangoFont> font(pango_font_map_load_font(pango_context_get_font_map(context), context, face->description.get()));
+        GPtr<PangoFont> font(
+            pango_font_map_load_font(pango_context_get_font_map(context), context, face->description.get()));
         if (font) {
             PangoFontMetricsPtr metrics(pango_font_get_metrics(font.get(), nullptr));
             face->ascent = pango_font_metrics_get_ascent(metrics.get()) / double(PANGO_SCALE);
@@ -281,22 +276,51 @@ Font Font::italicSystemFontOfSize(double size)
 
 Font Font::fontWithSize(double size) const
 {
-    NameParts parts {m_family,
-                     pango_font_description_get_weight(m_face->description.get()),
+    NameParts parts {m_family, pango_font_description_get_weight(m_face->description.get()),
                      pango_font_description_get_style(m_face->description.get()),
                      pango_font_description_get_stretch(m_face->description.get())};
     return make(parts, pango_font_description_get_family(m_face->description.get()), m_name, size);
 }
 
-const std::string& Font::fontName() const { return m_name; }
-const std::string& Font::familyName() const { return m_family; }
-double Font::pointSize() const { return m_face->size; }
-bool Font::isBold() const { return m_face->bold; }
-bool Font::isItalic() const { return m_face->italic; }
-double Font::ascender() const { return m_face->ascent; }
-double Font::descender() const { return -m_face->descent; }
-double Font::lineHeight() const { return m_face->lineHeight; }
-const PangoFontDescription* Font::pangoDescription() const { return m_face->description.get(); }
-const std::string& Font::cacheKey() const { return m_face->key; }
+const std::string& Font::fontName() const
+{
+    return m_name;
+}
+const std::string& Font::familyName() const
+{
+    return m_family;
+}
+double Font::pointSize() const
+{
+    return m_face->size;
+}
+bool Font::isBold() const
+{
+    return m_face->bold;
+}
+bool Font::isItalic() const
+{
+    return m_face->italic;
+}
+double Font::ascender() const
+{
+    return m_face->ascent;
+}
+double Font::descender() const
+{
+    return -m_face->descent;
+}
+double Font::lineHeight() const
+{
+    return m_face->lineHeight;
+}
+const PangoFontDescription* Font::pangoDescription() const
+{
+    return m_face->description.get();
+}
+const std::string& Font::cacheKey() const
+{
+    return m_face->key;
+}
 
 } // namespace platform

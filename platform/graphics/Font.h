@@ -65,7 +65,10 @@ public:
     // that measuring does not depend on the scale a text is later drawn at).
     static PangoContext* pangoContext();
 
-    bool operator==(const Font& other) const { return cacheKey() == other.cacheKey() && fontName() == other.fontName(); }
+    bool operator==(const Font& other) const
+    {
+        return cacheKey() == other.cacheKey() && fontName() == other.fontName();
+    }
 
 private:
     struct Face;

@@ -39,8 +39,16 @@ struct Rect {
     Size size;
 
     constexpr Rect() = default;
-    constexpr Rect(Point o, Size s) : origin(o), size(s) {}
-    constexpr Rect(double x, double y, double width, double height) : origin {x, y}, size {width, height} {}
+    constexpr Rect(Point o, Size s)
+        : origin(o)
+        , size(s)
+    {
+    }
+    constexpr Rect(double x, double y, double width, double height)
+        : origin {x, y}
+        , size {width, height}
+    {
+    }
 
     static constexpr Rect null()
     {

@@ -17,7 +17,8 @@ Gradient::Gradient(std::vector<Color> colors, std::vector<double> locations)
             location = static_cast<double>(i) / static_cast<double>(colors.size() - 1);
         m_stops.push_back({std::clamp(location, 0.0, 1.0), colors[i]});
     }
-    std::stable_sort(m_stops.begin(), m_stops.end(), [](const Stop& a, const Stop& b) { return a.location < b.location; });
+    std::stable_sort(m_stops.begin(), m_stops.end(),
+                     [](const Stop& a, const Stop& b) { return a.location < b.location; });
 }
 
 } // namespace platform

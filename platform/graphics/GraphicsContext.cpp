@@ -15,7 +15,8 @@ namespace {
 // platform's rectangle fills, clips to rectangles and picture drawing do not touch the path.
 class PathKeeper {
 public:
-    explicit PathKeeper(cairo_t* cr) : m_cr(cr)
+    explicit PathKeeper(cairo_t* cr)
+        : m_cr(cr)
     {
         if (cairo_has_current_point(cr)) {
             m_path.reset(cairo_copy_path(cr));
@@ -352,7 +353,8 @@ void GraphicsContext::drawLinearGradient(const Gradient& gradient, Point start, 
     CairoPatternPtr pattern(cairo_pattern_create_linear(start.x, start.y, end.x, end.y));
     for (const Gradient::Stop& stop : gradient.stops()) {
         Color c = stop.color.clamped();
-        cairo_pattern_add_color_stop_rgba(pattern.get(), stop.location, c.red, c.green, c.blue, c.alpha * m_state.alpha);
+        cairo_pattern_add_color_stop_rgba(pattern.get(), stop.location, c.red, c.green, c.blue,
+                                          c.alpha * m_state.alpha);
     }
     cairo_pattern_set_extend(pattern.get(), before || after ? CAIRO_EXTEND_PAD : CAIRO_EXTEND_NONE);
 
@@ -361,10 +363,11 @@ void GraphicsContext::drawLinearGradient(const Gradient& gradient, Point start, 
         // through the start (keeping what lies after it) or the end (keeping what lies before it).
         double x1, y1, x2, y2;
         cairo_clip_extents(cr, &x1, &y1, &x2, &y2);
-        double reach = 2 * (std::hypot(x2 - x1, y2 - y1) + std::hypot(start.x - x1, start.y - y1)
-                            + std::hypot(end.x - x1, end.y - y1) + 1);
+        double reach = 2
+            * (std::hypot(x2 - x1, y2 - y1) + std::hypot(start.x - x1, start.y - y1)
+               + std::hypot(end.x - x1, end.y - y1) + 1);
         double ax = dx / length, ay = dy / length; // along the axis
-        double nx = -ay, ny = ax;                 // across it
+        double nx = -ay, ny = ax; // across it
         Point base = after ? start : end;
         double direction = after ? 1 : -1;
         cairo_move_to(cr, base.x + nx * reach, base.y + ny * reach);
@@ -429,7 +432,8 @@ Size GraphicsContext::drawTextAtPoint(std::string_view text, Point topLeft, cons
 {
     if (text.empty())
         return {};
-    auto layout = TextLayout::layout(text, font, Size {TextLayout::unbounded, TextLayout::unbounded}, 1, LineBreakMode::Clip);
+    auto layout
+        = TextLayout::layout(text, font, Size {TextLayout::unbounded, TextLayout::unbounded}, 1, LineBreakMode::Clip);
     drawTextLayout(*layout, Rect(topLeft, layout->size()), TextAlignment::Left);
     return layout->size();
 }

@@ -26,7 +26,8 @@ const char* loaderTypeFor(std::span<const std::uint8_t> bytes)
         return "png";
     if (startsWith(jpeg))
         return "jpeg";
-    if (bytes.size() >= 6 && (std::memcmp(bytes.data(), "GIF87a", 6) == 0 || std::memcmp(bytes.data(), "GIF89a", 6) == 0))
+    if (bytes.size() >= 6
+        && (std::memcmp(bytes.data(), "GIF87a", 6) == 0 || std::memcmp(bytes.data(), "GIF89a", 6) == 0))
         return "gif";
     return nullptr;
 }
@@ -38,8 +39,9 @@ const char* loaderTypeFor(std::span<const std::uint8_t> bytes)
 bool hasEndMarker(std::string_view type, std::span<const std::uint8_t> bytes)
 {
     auto contains = [&](std::string_view marker) {
-        return std::find_end(bytes.begin(), bytes.end(), marker.begin(), marker.end(),
-                             [](std::uint8_t byte, char expected) { return byte == static_cast<std::uint8_t>(expected); })
+        return std::find_end(
+                   bytes.begin(), bytes.end(), marker.begin(), marker.end(),
+                   [](std::uint8_t byte, char expected) { return byte == static_cast<std::uint8_t>(expected); })
             != bytes.end();
     };
     if (type == "png")
@@ -81,7 +83,8 @@ CairoSurfacePtr surfaceFromPixbuf(GdkPixbuf* pixbuf)
     int sourceStride = gdk_pixbuf_get_rowstride(pixbuf);
     const guint8* source = gdk_pixbuf_read_pixels(pixbuf);
 
-    CairoSurfacePtr surface(cairo_image_surface_create(hasAlpha ? CAIRO_FORMAT_ARGB32 : CAIRO_FORMAT_RGB24, width, height));
+    CairoSurfacePtr surface(
+        cairo_image_surface_create(hasAlpha ? CAIRO_FORMAT_ARGB32 : CAIRO_FORMAT_RGB24, width, height));
     if (cairo_surface_status(surface.get()) != CAIRO_STATUS_SUCCESS)
         return nullptr;
     cairo_surface_flush(surface.get());
@@ -150,7 +153,8 @@ std::shared_ptr<const Image> Image::imageWithSurface(cairo_surface_t* source, in
 {
     if (!source || cairo_surface_status(source) != CAIRO_STATUS_SUCCESS || !isAcceptableSize(pixelWidth, pixelHeight))
         return nullptr;
-    cairo_format_t format = cairo_surface_get_content(source) == CAIRO_CONTENT_COLOR ? CAIRO_FORMAT_RGB24 : CAIRO_FORMAT_ARGB32;
+    cairo_format_t format
+        = cairo_surface_get_content(source) == CAIRO_CONTENT_COLOR ? CAIRO_FORMAT_RGB24 : CAIRO_FORMAT_ARGB32;
     CairoSurfacePtr copy(cairo_image_surface_create(format, pixelWidth, pixelHeight));
     if (cairo_surface_status(copy.get()) != CAIRO_STATUS_SUCCESS)
         return nullptr;
@@ -227,7 +231,8 @@ Color Image::colorAt(int x, int y) const
         return Color::clearColor();
     const unsigned char* data = cairo_image_surface_get_data(m_surface.get());
     int stride = cairo_image_surface_get_stride(m_surface.get());
-    std::uint32_t pixel = *reinterpret_cast<const std::uint32_t*>(data + static_cast<std::ptrdiff_t>(y) * stride + static_cast<std::ptrdiff_t>(x) * 4);
+    std::uint32_t pixel = *reinterpret_cast<const std::uint32_t*>(data + static_cast<std::ptrdiff_t>(y) * stride
+                                                                  + static_cast<std::ptrdiff_t>(x) * 4);
     double a = isOpaque() ? 255 : (pixel >> 24) & 0xFF;
     if (a == 0)
         return Color::clearColor();

@@ -25,7 +25,8 @@ ImageContext::ImageContext(Size size)
 {
     // An oversized picture gets a surface of nothing; drawing into it is harmless.
     bool acceptable = std::int64_t(m_pixelWidth) * m_pixelHeight <= Image::maximumPixelCount;
-    m_surface.reset(cairo_image_surface_create(CAIRO_FORMAT_ARGB32, acceptable ? m_pixelWidth : 0, acceptable ? m_pixelHeight : 0));
+    m_surface.reset(
+        cairo_image_surface_create(CAIRO_FORMAT_ARGB32, acceptable ? m_pixelWidth : 0, acceptable ? m_pixelHeight : 0));
     if (!acceptable)
         m_pixelWidth = m_pixelHeight = 0;
     CairoPtr cr(cairo_create(m_surface.get()));

@@ -26,14 +26,10 @@ bool isTruncating(LineBreakMode mode)
 PangoEllipsizeMode ellipsizeModeFor(LineBreakMode mode)
 {
     switch (mode) {
-    case LineBreakMode::HeadTruncation:
-        return PANGO_ELLIPSIZE_START;
-    case LineBreakMode::MiddleTruncation:
-        return PANGO_ELLIPSIZE_MIDDLE;
-    case LineBreakMode::TailTruncation:
-        return PANGO_ELLIPSIZE_END;
-    default:
-        return PANGO_ELLIPSIZE_NONE;
+    case LineBreakMode::HeadTruncation: return PANGO_ELLIPSIZE_START;
+    case LineBreakMode::MiddleTruncation: return PANGO_ELLIPSIZE_MIDDLE;
+    case LineBreakMode::TailTruncation: return PANGO_ELLIPSIZE_END;
+    default: return PANGO_ELLIPSIZE_NONE;
     }
 }
 
@@ -120,7 +116,8 @@ TextLayout::TextLayout(std::string_view text, const Font& font, Size constraint,
     } else {
         if (bounded) {
             pango_layout_set_width(layout, toPango(width));
-            pango_layout_set_wrap(layout, mode == LineBreakMode::CharacterWrap ? PANGO_WRAP_CHAR : PANGO_WRAP_WORD_CHAR);
+            pango_layout_set_wrap(layout,
+                                  mode == LineBreakMode::CharacterWrap ? PANGO_WRAP_CHAR : PANGO_WRAP_WORD_CHAR);
         }
         if (isTruncating(mode) && lineLimit > 0) {
             pango_layout_set_ellipsize(layout, ellipsizeModeFor(mode));

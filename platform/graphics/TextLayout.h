@@ -12,11 +12,11 @@
 namespace platform {
 
 enum class LineBreakMode {
-    WordWrap,         // wrap at word boundaries; a word longer than a line is broken
-    CharacterWrap,    // wrap at any character
-    Clip,             // a single line runs on and is cut at the edge; several lines wrap by words
-    HeadTruncation,   // "...end"
-    TailTruncation,   // "start..."
+    WordWrap, // wrap at word boundaries; a word longer than a line is broken
+    CharacterWrap, // wrap at any character
+    Clip, // a single line runs on and is cut at the edge; several lines wrap by words
+    HeadTruncation, // "...end"
+    TailTruncation, // "start..."
     MiddleTruncation, // "sta...end"
 };
 
@@ -67,7 +67,7 @@ public:
 private:
     struct Line {
         PangoLayoutLine* line {nullptr}; // owned by m_layout
-        double offset {0};               // logical x of the line within the layout
+        double offset {0}; // logical x of the line within the layout
         double width {0};
     };
 

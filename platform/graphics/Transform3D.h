@@ -30,9 +30,15 @@ struct Transform3D {
     // This transform followed by `then`.
     Transform3D concat(const Transform3D& then) const;
     // The new step is applied before this transform, as the platform's helpers do.
-    Transform3D translatedBy(double tx, double ty, double tz) const { return makeTranslation(tx, ty, tz).concat(*this); }
+    Transform3D translatedBy(double tx, double ty, double tz) const
+    {
+        return makeTranslation(tx, ty, tz).concat(*this);
+    }
     Transform3D scaledBy(double sx, double sy, double sz) const { return makeScale(sx, sy, sz).concat(*this); }
-    Transform3D rotatedBy(double radians, double x, double y, double z) const { return makeRotation(radians, x, y, z).concat(*this); }
+    Transform3D rotatedBy(double radians, double x, double y, double z) const
+    {
+        return makeRotation(radians, x, y, z).concat(*this);
+    }
 
     // The inverse, or nullopt for a singular matrix.
     std::optional<Transform3D> inverse() const;

@@ -20,53 +20,53 @@ namespace platform {
 
 namespace {
 
-    constexpr std::string_view kDefaultSystemBusSocket = "/var/run/dbus/system_bus_socket";
+constexpr std::string_view kDefaultSystemBusSocket = "/var/run/dbus/system_bus_socket";
 
-    bool isSocket(const std::string& path)
-    {
-        GStatBuf info;
-        return g_stat(path.c_str(), &info) == 0 && S_ISSOCK(info.st_mode);
-    }
+bool isSocket(const std::string& path)
+{
+    GStatBuf info;
+    return g_stat(path.c_str(), &info) == 0 && S_ISSOCK(info.st_mode);
+}
 
 #if ORVEX_HAVE_GEOCLUE
-    constexpr const char* kGeoClueBusName = "org.freedesktop.GeoClue2";
-    constexpr const char* kGeoClueManagerPath = "/org/freedesktop/GeoClue2/Manager";
-    // GeoClue's "no location yet" object path.
-    constexpr std::string_view kNoLocationPath = "/";
+constexpr const char* kGeoClueBusName = "org.freedesktop.GeoClue2";
+constexpr const char* kGeoClueManagerPath = "/org/freedesktop/GeoClue2/Manager";
+// GeoClue's "no location yet" object path.
+constexpr std::string_view kNoLocationPath = "/";
 
-    // The user data of an asynchronous GLib call: what to do with its answer.
-    using Continuation = std::function<void(GObject*, GAsyncResult*)>;
+// The user data of an asynchronous GLib call: what to do with its answer.
+using Continuation = std::function<void(GObject*, GAsyncResult*)>;
 
-    gpointer continuation(Continuation then)
-    {
-        return new Continuation(std::move(then));
+gpointer continuation(Continuation then)
+{
+    return new Continuation(std::move(then));
+}
+
+void runContinuation(GObject* source, GAsyncResult* result, gpointer data)
+{
+    std::unique_ptr<Continuation> then(static_cast<Continuation*>(data));
+    (*then)(source, result);
+}
+
+// A fix as GeoClue gives it. Older GeoClue sends no time stamp, and a fix of unknown age must
+// not count as taken in 1970 (more than a day old forever): it is dated on arrival.
+Location locationFromGeoClue(GClueLocation* fix)
+{
+    Location location;
+    location.latitude = gclue_location_get_latitude(fix);
+    location.longitude = gclue_location_get_longitude(fix);
+    location.horizontalAccuracy = gclue_location_get_accuracy(fix);
+    location.timestamp = RunLoop::main().now();
+    if (GVariant* stamp = gclue_location_get_timestamp(fix);
+        stamp && g_variant_is_of_type(stamp, G_VARIANT_TYPE("(tt)"))) {
+        guint64 seconds = 0;
+        guint64 microseconds = 0;
+        g_variant_get(stamp, "(tt)", &seconds, &microseconds);
+        if (seconds || microseconds)
+            location.timestamp = static_cast<double>(seconds) + static_cast<double>(microseconds) / 1e6;
     }
-
-    void runContinuation(GObject* source, GAsyncResult* result, gpointer data)
-    {
-        std::unique_ptr<Continuation> then(static_cast<Continuation*>(data));
-        (*then)(source, result);
-    }
-
-    // A fix as GeoClue gives it. Older GeoClue sends no time stamp, and a fix of unknown age must
-    // not count as taken in 1970 (more than a day old forever): it is dated on arrival.
-    Location locationFromGeoClue(GClueLocation* fix)
-    {
-        Location location;
-        location.latitude = gclue_location_get_latitude(fix);
-        location.longitude = gclue_location_get_longitude(fix);
-        location.horizontalAccuracy = gclue_location_get_accuracy(fix);
-        location.timestamp = RunLoop::main().now();
-        if (GVariant* stamp = gclue_location_get_timestamp(fix);
-            stamp && g_variant_is_of_type(stamp, G_VARIANT_TYPE("(tt)"))) {
-            guint64 seconds = 0;
-            guint64 microseconds = 0;
-            g_variant_get(stamp, "(tt)", &seconds, &microseconds);
-            if (seconds || microseconds)
-                location.timestamp = static_cast<double>(seconds) + static_cast<double>(microseconds) / 1e6;
-        }
-        return location;
-    }
+    return location;
+}
 #endif
 
 } // namespace
@@ -84,9 +84,9 @@ struct GeoClueLocationSource::State : std::enable_shared_from_this<State> {
     void refresh();
 
     std::string desktopId;
-    Services services { Services::Unknown };
-    double offSince { 0 }; // on the run loop's monotonic clock
-    LocationSource::Client* client { nullptr };
+    Services services {Services::Unknown};
+    double offSince {0}; // on the run loop's monotonic clock
+    LocationSource::Client* client {nullptr};
 
 #if ORVEX_HAVE_GEOCLUE
     void probe();
@@ -114,18 +114,18 @@ struct GeoClueLocationSource::State : std::enable_shared_from_this<State> {
 
     // The connection that found GeoClue, kept for its sessions.
     GPtr<GDBusConnection> bus;
-    gulong busClosedHandler { 0 };
+    gulong busClosedHandler {0};
 
-    std::uint64_t probeNumber { 0 };
+    std::uint64_t probeNumber {0};
     GPtr<GDBusConnection> probeBus;
     GPtr<GCancellable> probeCancellable;
     TimerHandle probeDeadline;
 
-    std::uint64_t sessionNumber { 0 };
+    std::uint64_t sessionNumber {0};
     GPtr<GCancellable> sessionCancellable; // set while a session runs
     GPtr<GClueManager> manager;
     GPtr<GClueClient> geoClueClient;
-    gulong locationUpdatedHandler { 0 };
+    gulong locationUpdatedHandler {0};
 #endif
 };
 
@@ -173,9 +173,10 @@ void GeoClueLocationSource::State::probe()
         state->finishProbe(false);
     });
     // Connecting, authenticating and the bus's Hello run on GDBus's worker thread.
-    g_dbus_connection_new_for_address(address->c_str(),
-        static_cast<GDBusConnectionFlags>(
-            G_DBUS_CONNECTION_FLAGS_AUTHENTICATION_CLIENT | G_DBUS_CONNECTION_FLAGS_MESSAGE_BUS_CONNECTION),
+    g_dbus_connection_new_for_address(
+        address->c_str(),
+        static_cast<GDBusConnectionFlags>(G_DBUS_CONNECTION_FLAGS_AUTHENTICATION_CLIENT
+                                          | G_DBUS_CONNECTION_FLAGS_MESSAGE_BUS_CONNECTION),
         nullptr, probeCancellable.get(), runContinuation,
         continuation([weak = weak_from_this(), probe](GObject*, GAsyncResult* result) {
             GPtr<GError> error;
@@ -194,9 +195,10 @@ void GeoClueLocationSource::State::probe()
 
 void GeoClueLocationSource::State::askWhetherGeoClueIsActivatable(std::uint64_t probe)
 {
-    g_dbus_connection_call(probeBus.get(), "org.freedesktop.DBus", "/org/freedesktop/DBus", "org.freedesktop.DBus",
-        "ListActivatableNames", nullptr, G_VARIANT_TYPE("(as)"), G_DBUS_CALL_FLAGS_NONE, -1, probeCancellable.get(),
-        runContinuation, continuation([weak = weak_from_this(), probe](GObject* source, GAsyncResult* result) {
+    g_dbus_connection_call(
+        probeBus.get(), "org.freedesktop.DBus", "/org/freedesktop/DBus", "org.freedesktop.DBus", "ListActivatableNames",
+        nullptr, G_VARIANT_TYPE("(as)"), G_DBUS_CALL_FLAGS_NONE, -1, probeCancellable.get(), runContinuation,
+        continuation([weak = weak_from_this(), probe](GObject* source, GAsyncResult* result) {
             GPtr<GError> error;
             GPtr<GVariant> reply(g_dbus_connection_call_finish(G_DBUS_CONNECTION(source), result, outPtr(error)));
             auto state = weak.lock();
@@ -222,19 +224,20 @@ void GeoClueLocationSource::State::askWhetherGeoClueRuns(std::uint64_t probe)
 {
     // Running without being activatable (started by hand) counts too.
     g_dbus_connection_call(probeBus.get(), "org.freedesktop.DBus", "/org/freedesktop/DBus", "org.freedesktop.DBus",
-        "NameHasOwner", g_variant_new("(s)", kGeoClueBusName), G_VARIANT_TYPE("(b)"), G_DBUS_CALL_FLAGS_NONE, -1,
-        probeCancellable.get(), runContinuation,
-        continuation([weak = weak_from_this(), probe](GObject* source, GAsyncResult* result) {
-            GPtr<GError> error;
-            GPtr<GVariant> reply(g_dbus_connection_call_finish(G_DBUS_CONNECTION(source), result, outPtr(error)));
-            auto state = weak.lock();
-            if (!state || !state->isCurrentProbe(probe))
-                return;
-            gboolean owned = FALSE;
-            if (reply)
-                g_variant_get(reply.get(), "(b)", &owned);
-            state->finishProbe(owned);
-        }));
+                           "NameHasOwner", g_variant_new("(s)", kGeoClueBusName), G_VARIANT_TYPE("(b)"),
+                           G_DBUS_CALL_FLAGS_NONE, -1, probeCancellable.get(), runContinuation,
+                           continuation([weak = weak_from_this(), probe](GObject* source, GAsyncResult* result) {
+                               GPtr<GError> error;
+                               GPtr<GVariant> reply(
+                                   g_dbus_connection_call_finish(G_DBUS_CONNECTION(source), result, outPtr(error)));
+                               auto state = weak.lock();
+                               if (!state || !state->isCurrentProbe(probe))
+                                   return;
+                               gboolean owned = FALSE;
+                               if (reply)
+                                   g_variant_get(reply.get(), "(b)", &owned);
+                               state->finishProbe(owned);
+                           }));
 }
 
 void GeoClueLocationSource::State::finishProbe(bool on)
@@ -252,11 +255,11 @@ void GeoClueLocationSource::State::finishProbe(bool on)
     bus = std::move(connection);
     busClosedHandler
         = g_signal_connect(bus.get(), "closed", G_CALLBACK(+[](GDBusConnection*, gboolean, GError*, gpointer data) {
-              auto* state = static_cast<State*>(data);
-              state->endSession();
-              state->turnOff();
-          }),
-            this);
+                               auto* state = static_cast<State*>(data);
+                               state->endSession();
+                               state->turnOff();
+                           }),
+                           this);
     services = Services::On;
     if (client && !sessionCancellable)
         beginSession();
@@ -286,32 +289,33 @@ void GeoClueLocationSource::State::beginSession()
     const std::uint64_t session = ++sessionNumber;
     sessionCancellable.reset(g_cancellable_new());
     gclue_manager_proxy_new(bus.get(),
-        static_cast<GDBusProxyFlags>(
-            G_DBUS_PROXY_FLAGS_DO_NOT_LOAD_PROPERTIES | G_DBUS_PROXY_FLAGS_DO_NOT_CONNECT_SIGNALS),
-        kGeoClueBusName, kGeoClueManagerPath, sessionCancellable.get(), runContinuation,
-        continuation([weak = weak_from_this(), session](GObject*, GAsyncResult* result) {
-            GPtr<GError> error;
-            GPtr<GClueManager> manager(gclue_manager_proxy_new_finish(result, outPtr(error)));
-            auto state = weak.lock();
-            if (!state || !state->isCurrentSession(session))
-                return;
-            if (!manager) {
-                state->sessionFailed(error.get());
-                return;
-            }
-            state->manager = std::move(manager);
-            state->askForClient(session);
-        }));
+                            static_cast<GDBusProxyFlags>(G_DBUS_PROXY_FLAGS_DO_NOT_LOAD_PROPERTIES
+                                                         | G_DBUS_PROXY_FLAGS_DO_NOT_CONNECT_SIGNALS),
+                            kGeoClueBusName, kGeoClueManagerPath, sessionCancellable.get(), runContinuation,
+                            continuation([weak = weak_from_this(), session](GObject*, GAsyncResult* result) {
+                                GPtr<GError> error;
+                                GPtr<GClueManager> manager(gclue_manager_proxy_new_finish(result, outPtr(error)));
+                                auto state = weak.lock();
+                                if (!state || !state->isCurrentSession(session))
+                                    return;
+                                if (!manager) {
+                                    state->sessionFailed(error.get());
+                                    return;
+                                }
+                                state->manager = std::move(manager);
+                                state->askForClient(session);
+                            }));
 }
 
 void GeoClueLocationSource::State::askForClient(std::uint64_t session)
 {
-    gclue_manager_call_get_client(manager.get(), sessionCancellable.get(), runContinuation,
+    gclue_manager_call_get_client(
+        manager.get(), sessionCancellable.get(), runContinuation,
         continuation([weak = weak_from_this(), session](GObject* source, GAsyncResult* result) {
             GPtr<GError> error;
             GPtr<char> clientPath;
-            const bool answered = gclue_manager_call_get_client_finish(
-                GCLUE_MANAGER(source), outPtr(clientPath), result, outPtr(error));
+            const bool answered = gclue_manager_call_get_client_finish(GCLUE_MANAGER(source), outPtr(clientPath),
+                                                                       result, outPtr(error));
             auto state = weak.lock();
             if (!state || !state->isCurrentSession(session))
                 return;
@@ -325,9 +329,9 @@ void GeoClueLocationSource::State::askForClient(std::uint64_t session)
 
 void GeoClueLocationSource::State::startClient(const char* clientPath, std::uint64_t session)
 {
-    gclue_client_proxy_new(bus.get(), G_DBUS_PROXY_FLAGS_DO_NOT_LOAD_PROPERTIES, kGeoClueBusName, clientPath,
-        sessionCancellable.get(), runContinuation,
-        continuation([weak = weak_from_this(), session](GObject*, GAsyncResult* result) {
+    gclue_client_proxy_new(
+        bus.get(), G_DBUS_PROXY_FLAGS_DO_NOT_LOAD_PROPERTIES, kGeoClueBusName, clientPath, sessionCancellable.get(),
+        runContinuation, continuation([weak = weak_from_this(), session](GObject*, GAsyncResult* result) {
             GPtr<GError> error;
             GPtr<GClueClient> client(gclue_client_proxy_new_finish(result, outPtr(error)));
             auto state = weak.lock();
@@ -341,20 +345,22 @@ void GeoClueLocationSource::State::startClient(const char* clientPath, std::uint
             // The settings go out before Start on the same connection, so GeoClue has them by then.
             gclue_client_set_desktop_id(state->geoClueClient.get(), state->desktopId.c_str());
             gclue_client_set_requested_accuracy_level(state->geoClueClient.get(), GCLUE_ACCURACY_LEVEL_EXACT);
-            state->locationUpdatedHandler = g_signal_connect(state->geoClueClient.get(), "location-updated",
-                G_CALLBACK(+[](GClueClient*, const char*, const char* newPath, gpointer data) {
-                    static_cast<State*>(data)->readFix(newPath);
-                }),
-                state.get());
+            state->locationUpdatedHandler
+                = g_signal_connect(state->geoClueClient.get(), "location-updated",
+                                   G_CALLBACK(+[](GClueClient*, const char*, const char* newPath, gpointer data) {
+                                       static_cast<State*>(data)->readFix(newPath);
+                                   }),
+                                   state.get());
             gclue_client_call_start(state->geoClueClient.get(), state->sessionCancellable.get(), runContinuation,
-                continuation([weak, session](GObject* source, GAsyncResult* result) {
-                    GPtr<GError> error;
-                    const bool started = gclue_client_call_start_finish(GCLUE_CLIENT(source), result, outPtr(error));
-                    auto state = weak.lock();
-                    if (!state || !state->isCurrentSession(session) || started)
-                        return;
-                    state->sessionFailed(error.get());
-                }));
+                                    continuation([weak, session](GObject* source, GAsyncResult* result) {
+                                        GPtr<GError> error;
+                                        const bool started = gclue_client_call_start_finish(GCLUE_CLIENT(source),
+                                                                                            result, outPtr(error));
+                                        auto state = weak.lock();
+                                        if (!state || !state->isCurrentSession(session) || started)
+                                            return;
+                                        state->sessionFailed(error.get());
+                                    }));
         }));
 }
 
@@ -362,8 +368,9 @@ void GeoClueLocationSource::State::readFix(const char* locationPath)
 {
     if (!locationPath || locationPath == kNoLocationPath)
         return;
-    gclue_location_proxy_new(bus.get(), G_DBUS_PROXY_FLAGS_DO_NOT_CONNECT_SIGNALS, kGeoClueBusName, locationPath,
-        sessionCancellable.get(), runContinuation,
+    gclue_location_proxy_new(
+        bus.get(), G_DBUS_PROXY_FLAGS_DO_NOT_CONNECT_SIGNALS, kGeoClueBusName, locationPath, sessionCancellable.get(),
+        runContinuation,
         continuation([weak = weak_from_this(), session = sessionNumber](GObject*, GAsyncResult* result) {
             GPtr<GError> error;
             GPtr<GClueLocation> fix(gclue_location_proxy_new_finish(result, outPtr(error)));
@@ -384,7 +391,7 @@ void GeoClueLocationSource::State::sessionFailed(const GError* error)
     // GeoClue refuses apps that the user or the system has not allowed.
     if (g_error_matches(error, G_DBUS_ERROR, G_DBUS_ERROR_ACCESS_DENIED)) {
         if (client)
-            client->sourceDidFail(Error { std::string(kLocationErrorDomain), kLocationErrorDenied, "access denied" });
+            client->sourceDidFail(Error {std::string(kLocationErrorDomain), kLocationErrorDenied, "access denied"});
         return;
     }
     logf("Location: GeoClue is not available: %s", error ? error->message : "unknown error");
@@ -404,7 +411,8 @@ void GeoClueLocationSource::State::endSession()
         gclue_client_call_stop(geoClueClient.get(), nullptr, nullptr, nullptr);
         if (manager)
             gclue_manager_call_delete_client(manager.get(),
-                g_dbus_proxy_get_object_path(G_DBUS_PROXY(geoClueClient.get())), nullptr, nullptr, nullptr);
+                                             g_dbus_proxy_get_object_path(G_DBUS_PROXY(geoClueClient.get())), nullptr,
+                                             nullptr, nullptr);
     }
     geoClueClient.reset();
     manager.reset();

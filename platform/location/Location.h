@@ -6,10 +6,10 @@ namespace platform {
 
 // One position fix.
 struct Location {
-    double latitude { 0 }; // degrees, south negative
-    double longitude { 0 }; // degrees, west negative
-    double timestamp { 0 }; // when the fix was taken, seconds since 1970
-    double horizontalAccuracy { -1 }; // radius in metres; negative when unknown
+    double latitude {0}; // degrees, south negative
+    double longitude {0}; // degrees, west negative
+    double timestamp {0}; // when the fix was taken, seconds since 1970
+    double horizontalAccuracy {-1}; // radius in metres; negative when unknown
 
     bool operator==(const Location&) const = default;
 };

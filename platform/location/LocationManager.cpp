@@ -10,17 +10,17 @@ namespace platform {
 
 namespace {
 
-    std::mutex& defaultSourceMutex()
-    {
-        static auto* mutex = new std::mutex;
-        return *mutex;
-    }
+std::mutex& defaultSourceMutex()
+{
+    static auto* mutex = new std::mutex;
+    return *mutex;
+}
 
-    std::shared_ptr<LocationSource>& defaultSourceSlot()
-    {
-        static auto* slot = new std::shared_ptr<LocationSource>;
-        return *slot;
-    }
+std::shared_ptr<LocationSource>& defaultSourceSlot()
+{
+    static auto* slot = new std::shared_ptr<LocationSource>;
+    return *slot;
+}
 
 } // namespace
 

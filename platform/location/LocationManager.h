@@ -15,8 +15,8 @@ class LocationManagerDelegate {
 public:
     virtual ~LocationManagerDelegate() = default;
     // A new fix; `oldLocation` is the fix before it, if any.
-    virtual void didUpdateToLocation(
-        LocationManager&, const Location& newLocation, const std::optional<Location>& oldLocation)
+    virtual void didUpdateToLocation(LocationManager&, const Location& newLocation,
+                                     const std::optional<Location>& oldLocation)
         = 0;
     // Errors in kLocationErrorDomain; kLocationErrorDenied when the user refused access.
     virtual void didFailWithError(LocationManager&, const Error& error) = 0;
@@ -55,8 +55,8 @@ private:
     void sourceDidFail(const Error& error) override;
 
     std::shared_ptr<LocationSource> m_source;
-    LocationManagerDelegate* m_delegate { nullptr };
-    bool m_updating { false };
+    LocationManagerDelegate* m_delegate {nullptr};
+    bool m_updating {false};
     std::optional<Location> m_location;
 };
 

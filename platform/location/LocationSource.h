@@ -28,8 +28,8 @@ public:
 class DisabledLocationSource final : public LocationSource {
 public:
     bool servicesEnabled() const override { return false; }
-    void start(Client&) override { }
-    void stop() override { }
+    void start(Client&) override {}
+    void stop() override {}
 };
 
 } // namespace platform

@@ -33,13 +33,13 @@ public:
     void fail(int code)
     {
         if (m_client)
-            m_client->sourceDidFail(Error { std::string(kLocationErrorDomain), code, {} });
+            m_client->sourceDidFail(Error {std::string(kLocationErrorDomain), code, {}});
     }
 
 private:
-    bool m_enabled { true };
-    Client* m_client { nullptr };
-    int m_startCount { 0 };
+    bool m_enabled {true};
+    Client* m_client {nullptr};
+    int m_startCount {0};
 };
 
 } // namespace platform

@@ -16,15 +16,15 @@ namespace platform {
 
 namespace {
 
-    // Most bytes asked of the body stream at a time; a body of known length gets a buffer of its
-    // length, so a small body costs one small buffer.
-    constexpr gsize kMaximumReadChunkSize = 64 * 1024;
+// Most bytes asked of the body stream at a time; a body of known length gets a buffer of its
+// length, so a small body costs one small buffer.
+constexpr gsize kMaximumReadChunkSize = 64 * 1024;
 
-    std::string uriString(GUri* uri)
-    {
-        GPtr<char> text(g_uri_to_string(uri));
-        return text ? text.get() : "";
-    }
+std::string uriString(GUri* uri)
+{
+    GPtr<char> text(g_uri_to_string(uri));
+    return text ? text.get() : "";
+}
 
 } // namespace
 
@@ -47,26 +47,26 @@ private:
 
     std::set<URLConnection::State*> m_states;
     TimerHandle m_timer;
-    RunLoop* m_timerLoop { nullptr };
-    double m_timerDue { 0 };
+    RunLoop* m_timerLoop {nullptr};
+    double m_timerDue {0};
 };
 
 struct URLConnection::State : std::enable_shared_from_this<URLConnection::State> {
-    URLConnection* owner { nullptr };
-    URLConnectionDelegate* delegate { nullptr };
-    RunLoop* loop { nullptr };
+    URLConnection* owner {nullptr};
+    URLConnectionDelegate* delegate {nullptr};
+    RunLoop* loop {nullptr};
     GPtr<SoupMessage> message;
     GPtr<GCancellable> cancellable;
     GPtr<GInputStream> stream;
-    double timeout { 0 };
-    double lastActivity { 0 };
-    std::size_t maximumBodySize { 0 };
-    std::size_t received { 0 };
+    double timeout {0};
+    double lastActivity {0};
+    std::size_t maximumBodySize {0};
+    std::size_t received {0};
     std::unique_ptr<std::uint8_t[]> readBuffer;
-    gsize readBufferSize { 0 };
+    gsize readBufferSize {0};
     std::string currentURL;
-    gulong restartedHandler { 0 };
-    bool ended { false };
+    gulong restartedHandler {0};
+    bool ended {false};
 
     // The async callbacks hold the state through a heap copy of a strong reference.
     std::shared_ptr<State>* retainForCallback() { return new std::shared_ptr<State>(shared_from_this()); }
@@ -125,7 +125,7 @@ struct URLConnection::State : std::enable_shared_from_this<URLConnection::State>
     void readNextChunk()
     {
         g_input_stream_read_async(stream.get(), readBuffer.get(), readBufferSize, G_PRIORITY_DEFAULT, cancellable.get(),
-            &State::didReadChunk, retainForCallback());
+                                  &State::didReadChunk, retainForCallback());
     }
 
     ~State()
@@ -289,8 +289,8 @@ std::unique_ptr<URLConnection> URLConnection::start(URLRequest request, URLConne
     return start(std::move(request), delegate, URLSession::shared());
 }
 
-std::unique_ptr<URLConnection> URLConnection::start(
-    URLRequest requestToSend, URLConnectionDelegate& delegate, URLSession& session)
+std::unique_ptr<URLConnection> URLConnection::start(URLRequest requestToSend, URLConnectionDelegate& delegate,
+                                                    URLSession& session)
 {
     GPtr<GUri> uri(g_uri_parse(requestToSend.url().c_str(), static_cast<GUriFlags>(SOUP_HTTP_URI_FLAGS), nullptr));
     if (!uri)
@@ -337,7 +337,8 @@ std::unique_ptr<URLConnection> URLConnection::start(
         // resolver, so that nothing about the request leaves the machine.
         state->loop->post([weak = std::weak_ptr<State>(state), hostName = std::string(host)] {
             if (auto target = weak.lock())
-                target->fail(makeURLError(URLErrorCannotFindHost, "The host " + hostName + " is a reserved name that never resolves."));
+                target->fail(makeURLError(URLErrorCannotFindHost,
+                                          "The host " + hostName + " is a reserved name that never resolves."));
         });
         return connection;
     }
@@ -346,7 +347,7 @@ std::unique_ptr<URLConnection> URLConnection::start(
     if (state->timeout > 0)
         TimeoutWatchdog::shared().add(state);
     soup_session_send_async(session.soupSession(), message, G_PRIORITY_DEFAULT, state->cancellable.get(),
-        &State::didSend, state->retainForCallback());
+                            &State::didSend, state->retainForCallback());
     return connection;
 }
 

@@ -28,11 +28,11 @@ public:
         (void)fromURL;
         (void)toURL;
     }
-    virtual void didReceiveResponse(URLConnection&, const URLResponse&) { }
-    virtual void didReceiveData(URLConnection&, std::span<const std::uint8_t>) { }
-    virtual void didFinishLoading(URLConnection&) { }
+    virtual void didReceiveResponse(URLConnection&, const URLResponse&) {}
+    virtual void didReceiveData(URLConnection&, std::span<const std::uint8_t>) {}
+    virtual void didFinishLoading(URLConnection&) {}
     // Errors are in kURLErrorDomain (URLError.h).
-    virtual void didFailWithError(URLConnection&, const Error&) { }
+    virtual void didFailWithError(URLConnection&, const Error&) {}
 };
 
 // One asynchronous HTTP transfer on libsoup, reporting on the main run loop. The transfer fails
@@ -47,8 +47,8 @@ public:
     // not an absolute http or https address).
     // A host under the reserved top-level name "invalid" fails as an unknown host, without a lookup.
     static std::unique_ptr<URLConnection> start(URLRequest request, URLConnectionDelegate& delegate);
-    static std::unique_ptr<URLConnection> start(
-        URLRequest request, URLConnectionDelegate& delegate, URLSession& session);
+    static std::unique_ptr<URLConnection> start(URLRequest request, URLConnectionDelegate& delegate,
+                                                URLSession& session);
 
     ~URLConnection();
     URLConnection(const URLConnection&) = delete;

@@ -59,12 +59,12 @@ public:
 
 private:
     std::string m_url;
-    std::string m_method { "GET" };
+    std::string m_method {"GET"};
     std::vector<Header> m_headers;
     std::optional<Data> m_body;
-    double m_timeoutInterval { kDefaultTimeoutInterval };
-    CachePolicy m_cachePolicy { CachePolicy::UseProtocolCachePolicy };
-    std::size_t m_maximumBodySize { kDefaultMaximumBodySize };
+    double m_timeoutInterval {kDefaultTimeoutInterval};
+    CachePolicy m_cachePolicy {CachePolicy::UseProtocolCachePolicy};
+    std::size_t m_maximumBodySize {kDefaultMaximumBodySize};
 };
 
 } // namespace platform

@@ -33,7 +33,7 @@ public:
 
 private:
     std::string m_url;
-    int m_statusCode { 0 };
+    int m_statusCode {0};
     std::vector<Header> m_headers;
 };
 

@@ -19,7 +19,8 @@ namespace {
 constexpr double statusBarHeight = 20;
 
 // Schemes a phone hands to other programs: web, mail, telephone, text messages and the store.
-constexpr std::array<std::string_view, 7> openableSchemes {"http", "https", "mailto", "tel", "sms", "itms", "itms-apps"};
+constexpr std::array<std::string_view, 7> openableSchemes {"http", "https", "mailto",   "tel",
+                                                           "sms",  "itms",  "itms-apps"};
 // Store links have no handler on a desktop; their web form opens the store's page in a browser.
 constexpr std::array<std::string_view, 2> storeSchemes {"itms", "itms-apps"};
 

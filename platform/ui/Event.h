@@ -10,7 +10,11 @@ class Window;
 // One change of the touches on the screen.
 class Event {
 public:
-    Event(double timestamp, TouchSet touches) : m_timestamp(timestamp), m_touches(std::move(touches)) {}
+    Event(double timestamp, TouchSet touches)
+        : m_timestamp(timestamp)
+        , m_touches(std::move(touches))
+    {
+    }
 
     double timestamp() const { return m_timestamp; }
     const TouchSet& allTouches() const { return m_touches; }

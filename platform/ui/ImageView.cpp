@@ -56,8 +56,7 @@ Rect ImageView::imageRect() const
     double middleY = bounds.midY() - image.height / 2;
 
     switch (m_contentMode) {
-    case ContentMode::ScaleToFill:
-        return bounds;
+    case ContentMode::ScaleToFill: return bounds;
     case ContentMode::ScaleAspectFit:
     case ContentMode::ScaleAspectFill: {
         if (image.width <= 0 || image.height <= 0)
@@ -68,24 +67,15 @@ Rect ImageView::imageRect() const
         Size scaled {image.width * s, image.height * s};
         return placed(bounds.midX() - scaled.width / 2, bounds.midY() - scaled.height / 2, scaled);
     }
-    case ContentMode::Center:
-        return placed(middleX, middleY, image);
-    case ContentMode::Top:
-        return placed(middleX, top, image);
-    case ContentMode::Bottom:
-        return placed(middleX, bottom, image);
-    case ContentMode::Left:
-        return placed(left, middleY, image);
-    case ContentMode::Right:
-        return placed(right, middleY, image);
-    case ContentMode::TopLeft:
-        return placed(left, top, image);
-    case ContentMode::TopRight:
-        return placed(right, top, image);
-    case ContentMode::BottomLeft:
-        return placed(left, bottom, image);
-    case ContentMode::BottomRight:
-        return placed(right, bottom, image);
+    case ContentMode::Center: return placed(middleX, middleY, image);
+    case ContentMode::Top: return placed(middleX, top, image);
+    case ContentMode::Bottom: return placed(middleX, bottom, image);
+    case ContentMode::Left: return placed(left, middleY, image);
+    case ContentMode::Right: return placed(right, middleY, image);
+    case ContentMode::TopLeft: return placed(left, top, image);
+    case ContentMode::TopRight: return placed(right, top, image);
+    case ContentMode::BottomLeft: return placed(left, bottom, image);
+    case ContentMode::BottomRight: return placed(right, bottom, image);
     }
     return bounds;
 }

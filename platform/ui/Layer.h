@@ -66,7 +66,10 @@ public:
     static constexpr std::string_view masksToBoundsKey = "masksToBounds";
 
     Layer() = default;
-    explicit Layer(View* view) : m_view(view) {}
+    explicit Layer(View* view)
+        : m_view(view)
+    {
+    }
     ~Layer();
     Layer(const Layer&) = delete;
     Layer& operator=(const Layer&) = delete;

@@ -62,4 +62,3 @@ bool Screen::isAnimating() const
 }
 
 } // namespace platform
-

@@ -60,11 +60,11 @@ void ScreenRenderer::drawStatusBar(GraphicsContext& context, const Rect& frame)
             time = text.get();
     }
     auto font = Font::boldSystemFontOfSize(statusBarFontSize);
-    auto layout = TextLayout::layout(time, font, {frame.width(), frame.height()}, 1,
-                                     LineBreakMode::Clip);
+    auto layout = TextLayout::layout(time, font, {frame.width(), frame.height()}, 1, LineBreakMode::Clip);
     double top = std::floor(frame.midY() - layout->size().height / 2);
     context.setFillColor(Color::whiteColor());
-    context.drawTextLayout(*layout, Rect(frame.minX(), top, frame.width(), layout->size().height), TextAlignment::Center);
+    context.drawTextLayout(*layout, Rect(frame.minX(), top, frame.width(), layout->size().height),
+                           TextAlignment::Center);
     context.restoreGState();
 }
 

@@ -12,7 +12,10 @@ class View;
 class TouchSet {
 public:
     TouchSet() = default;
-    explicit TouchSet(std::vector<std::shared_ptr<Touch>> touches) : m_touches(std::move(touches)) {}
+    explicit TouchSet(std::vector<std::shared_ptr<Touch>> touches)
+        : m_touches(std::move(touches))
+    {
+    }
 
     std::size_t count() const { return m_touches.size(); }
     bool isEmpty() const { return m_touches.empty(); }

@@ -15,8 +15,8 @@ constexpr double minimumHitTestAlpha = 0.01;
 
 // Splits a change of the superview's length among the flexible parts of one axis, in proportion
 // to their current lengths (evenly when those are all zero).
-void distribute(double delta, bool flexibleBefore, bool flexibleSize, bool flexibleAfter, double& before,
-                double& size, double after)
+void distribute(double delta, bool flexibleBefore, bool flexibleSize, bool flexibleAfter, double& before, double& size,
+                double after)
 {
     double parts[3] = {flexibleBefore ? before : 0, flexibleSize ? size : 0, flexibleAfter ? after : 0};
     int count = int(flexibleBefore) + int(flexibleSize) + int(flexibleAfter);
@@ -64,8 +64,8 @@ void View::setFrame(const Rect& frame)
     Rect bounds = this->bounds();
     setBounds(Rect(bounds.origin, standard.size));
     Point anchor = m_layer->anchorPoint();
-    m_layer->setPosition({standard.origin.x + anchor.x * standard.size.width,
-                          standard.origin.y + anchor.y * standard.size.height});
+    m_layer->setPosition(
+        {standard.origin.x + anchor.x * standard.size.width, standard.origin.y + anchor.y * standard.size.height});
 }
 
 void View::setBounds(const Rect& bounds)
@@ -100,8 +100,8 @@ void View::resizeWithOldSuperviewSize(Size oldSize)
     double y = frame.origin.y;
     double height = frame.size.height;
     distribute(newSize.height - oldSize.height, m_autoresizingMask & AutoresizingFlexibleTopMargin,
-               m_autoresizingMask & AutoresizingFlexibleHeight, m_autoresizingMask & AutoresizingFlexibleBottomMargin, y,
-               height, oldSize.height - frame.maxY());
+               m_autoresizingMask & AutoresizingFlexibleHeight, m_autoresizingMask & AutoresizingFlexibleBottomMargin,
+               y, height, oldSize.height - frame.maxY());
     setFrame(Rect(x, y, std::max(0.0, width), std::max(0.0, height)));
 }
 

@@ -111,7 +111,11 @@ public:
 
     // The view sizes and moves itself within its superview after a size change of the superview.
     void resizeWithOldSuperviewSize(Size oldSize);
-    virtual Size sizeThatFits(Size size) const { (void)size; return bounds().size; }
+    virtual Size sizeThatFits(Size size) const
+    {
+        (void)size;
+        return bounds().size;
+    }
     void sizeToFit();
 
     // The controller whose view this is, if any.

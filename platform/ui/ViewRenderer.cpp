@@ -40,12 +40,9 @@ ViewRenderer::ViewRenderer(GraphicsContext& context, Plane plane)
 bool ViewRenderer::isDrawing() const
 {
     switch (m_plane) {
-    case Plane::All:
-        return true;
-    case Plane::BelowNativeViews:
-        return !m_passedNativeView;
-    case Plane::AboveNativeViews:
-        return m_passedNativeView;
+    case Plane::All: return true;
+    case Plane::BelowNativeViews: return !m_passedNativeView;
+    case Plane::AboveNativeViews: return m_passedNativeView;
     }
     return true;
 }

@@ -59,19 +59,11 @@ void Window::sendEvent(const Event& event)
         TouchSet touches;
         touches.add(touch);
         switch (touch->phase()) {
-        case TouchPhase::Began:
-            target->touchesBegan(touches, event);
-            break;
+        case TouchPhase::Began: target->touchesBegan(touches, event); break;
         case TouchPhase::Moved:
-        case TouchPhase::Stationary:
-            target->touchesMoved(touches, event);
-            break;
-        case TouchPhase::Ended:
-            target->touchesEnded(touches, event);
-            break;
-        case TouchPhase::Cancelled:
-            target->touchesCancelled(touches, event);
-            break;
+        case TouchPhase::Stationary: target->touchesMoved(touches, event); break;
+        case TouchPhase::Ended: target->touchesEnded(touches, event); break;
+        case TouchPhase::Cancelled: target->touchesCancelled(touches, event); break;
         }
     }
 }

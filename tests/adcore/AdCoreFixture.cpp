@@ -8,7 +8,6 @@
 #include <cairo.h>
 #include <glib.h>
 
-
 namespace adcoretest {
 
 namespace {

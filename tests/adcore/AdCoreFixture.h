@@ -8,11 +8,11 @@
 #include "ads/core/OrvexImageCache.h"
 #include "ads/core/OrvexServerSettings.h"
 #include "ads/core/OrvexView.h"
-#include "json/Value.h"
 #include "platform/base/RunLoop.h"
 #include "platform/base/URL.h"
 #include "platform/ui/Application.h"
 #include "tests/support/AdnetServer.h"
+#include "json/Value.h"
 
 #include <gtest/gtest.h>
 
@@ -131,8 +131,14 @@ class AdCoreTest : public ::testing::Test {
 protected:
     static constexpr std::chrono::seconds kNetworkTimeout {20};
 
-    AdCoreTest() : AdCoreTest(AdnetServer::Options {}) {}
-    explicit AdCoreTest(AdnetServer::Options options) : adnet(std::move(options)) {}
+    AdCoreTest()
+        : AdCoreTest(AdnetServer::Options {})
+    {
+    }
+    explicit AdCoreTest(AdnetServer::Options options)
+        : adnet(std::move(options))
+    {
+    }
 
     void SetUp() override;
     void TearDown() override;
@@ -142,7 +148,10 @@ protected:
     // Lets the network's answers to everything in flight arrive.
     void settle();
 
-    std::shared_ptr<orvex::OrvexView> requestBanner(TestHost& host) { return orvex::OrvexView::requestAdWithDelegate(&host); }
+    std::shared_ptr<orvex::OrvexView> requestBanner(TestHost& host)
+    {
+        return orvex::OrvexView::requestAdWithDelegate(&host);
+    }
     static orvex::OrvexController& controllerOf(orvex::OrvexView& banner)
     {
         return *static_cast<orvex::OrvexViewInternal&>(banner).controller();

@@ -1,6 +1,6 @@
-#include "json/CJSONDeserializer.h"
 #include "platform/ui/ActivityIndicatorView.h"
 #include "tests/adcore/AdCoreFixture.h"
+#include "json/CJSONDeserializer.h"
 
 using namespace adcoretest;
 using orvex::OrvexAd;
@@ -10,7 +10,10 @@ namespace {
 // Against a network that serves the answers of edge-catalog.json.
 class EdgeAnswerTest : public AdCoreTest {
 protected:
-    EdgeAnswerTest() : AdCoreTest(edgeCatalog()) {}
+    EdgeAnswerTest()
+        : AdCoreTest(edgeCatalog())
+    {
+    }
 
     static AdnetServer::Options edgeCatalog()
     {
@@ -129,8 +132,8 @@ TEST_F(EdgeAnswerTest, ClickPostsTheInteractionsAndCanBeRepeated)
     const std::string clickPath = platform::URL::fromString(ad->jsonpUrl())->path();
 
     const json::Value data = json::Value::dictionary(
-        {{"interactions", json::Value::array({json::Value::fromUTF8("0,12,30,0.250000"),
-                                              json::Value::fromUTF8("1,12,31,0.400000")})}});
+        {{"interactions",
+          json::Value::array({json::Value::fromUTF8("0,12,30,0.250000"), json::Value::fromUTF8("1,12,31,0.400000")})}});
     ad->clickWithData(&data);
     EXPECT_EQ(ad->state(), orvex::OrvexAdStateClickSent);
     EXPECT_TRUE(ad->readyForDisplay());
@@ -211,7 +214,8 @@ TEST(OrvexAdLook, ColoursAndSpinnerFollowTheHostOrTheDefaults)
     using enum platform::ActivityIndicatorViewStyle;
     for (const auto& [host, background, text, spinner] :
          {LookCase {&silent, OrvexAd::kDefaultBackgroundColor, platform::Color::whiteColor(), White},
-          LookCase {&answering, red, black, Gray}, LookCase {&white, OrvexAd::kDefaultBackgroundColor, platform::Color::whiteColor(), White},
+          LookCase {&answering, red, black, Gray},
+          LookCase {&white, OrvexAd::kDefaultBackgroundColor, platform::Color::whiteColor(), White},
           LookCase {nullptr, OrvexAd::kDefaultBackgroundColor, platform::Color::whiteColor(), White}}) {
         auto ad = OrvexAd::initWithAdFormat(0);
         ad->setDelegate(host);

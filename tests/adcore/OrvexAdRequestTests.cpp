@@ -1,12 +1,12 @@
 #include "ads/core/OrvexAppData.h"
 #include "ads/core/OrvexLocalizer.h"
 #include "ads/core/OrvexLocationManager.h"
+#include "ads/core/OrvexURLDownload.h"
 #include "platform/base/Date.h"
 #include "platform/base/Device.h"
 #include "platform/base/Files.h"
 #include "platform/location/LocationManager.h"
 #include "platform/location/ScriptedLocationSource.h"
-#include "ads/core/OrvexURLDownload.h"
 #include "tests/adcore/AdCoreFixture.h"
 #include "tests/support/CommaLocale.h"
 #include "tests/support/TemporaryDirectory.h"
@@ -57,9 +57,16 @@ TEST_F(AdCoreTest, RequestCarriesExactlyTheParametersTheHostAllows)
     ASSERT_TRUE(birth);
 
     const std::vector<ParameterCase> cases {
-        {"answers nothing", [](TestHost&, const AdnetServer&) {}, {"l"},
-         {{"s", "adcore-tests"}, {"f", "jsonp"}, {"v", "99716146-zRJG-1681ck919digou67"}, {"ex", "1"},
-          {"client_sdk", "1"}, {"ad_type", "bar"}, {"l", language}}},
+        {"answers nothing",
+         [](TestHost&, const AdnetServer&) {},
+         {"l"},
+         {{"s", "adcore-tests"},
+          {"f", "jsonp"},
+          {"v", "99716146-zRJG-1681ck919digou67"},
+          {"ex", "1"},
+          {"client_sdk", "1"},
+          {"ad_type", "bar"},
+          {"l", language}}},
         {"answers everything",
          [&](TestHost& host, const AdnetServer& server) {
              // The host's endpoint wins over the built-in one, which here leads nowhere.
@@ -77,9 +84,16 @@ TEST_F(AdCoreTest, RequestCarriesExactlyTheParametersTheHostAllows)
              host.action = "url";
          },
          {"m", "test_action", "d[coord]", "d[pc]", "d[ac]", "d[gender]", "d[dob]", "l", "search", "k"},
-         {{"s", "adcore-tests"}, {"m", "test"}, {"test_action", "url"}, {"d[coord]", "52.520000,13.405000"},
-          {"d[pc]", "10115"}, {"d[ac]", "030"}, {"d[gender]", "f"}, {"d[dob]", "19750309"},
-          {"search", "baiser à l'été #1 + 2=3"}, {"k", "lips&s=intruder"}}},
+         {{"s", "adcore-tests"},
+          {"m", "test"},
+          {"test_action", "url"},
+          {"d[coord]", "52.520000,13.405000"},
+          {"d[pc]", "10115"},
+          {"d[ac]", "030"},
+          {"d[gender]", "f"},
+          {"d[dob]", "19750309"},
+          {"search", "baiser à l'été #1 + 2=3"},
+          {"k", "lips&s=intruder"}}},
         {"declines",
          [](TestHost& host, const AdnetServer&) {
              // No test ad, so no test action; a location question answered with nothing; empty texts.
@@ -90,9 +104,14 @@ TEST_F(AdCoreTest, RequestCarriesExactlyTheParametersTheHostAllows)
              host.postal = "";
              host.keywordText = "";
          },
-         {"l"}, {{"s", "adcore-tests"}}},
+         {"l"},
+         {{"s", "adcore-tests"}}},
         {"may not ask for location",
-         [](TestHost& host, const AdnetServer&) { host.hostLocation = platform::Location {1, 2}; }, {"l"}, {}},
+         [](TestHost& host, const AdnetServer&) {
+             host.hostLocation = platform::Location {1, 2};
+         },
+         {"l"},
+         {}},
     };
 
     for (const auto& testCase : cases) {
@@ -157,7 +176,9 @@ TEST_F(AdCoreTest, TheQueryAndTheHeaderNameTheDescribedDevice)
     platform::Device::Sources sources;
     sources.machineIdPath = platform::joinPath(facts.path(), "machine-id");
     sources.fallbackMachineIdPath = sources.machineIdPath;
-    ASSERT_FALSE(platform::writeFileAtomically(sources.machineIdPath, std::string_view("00112233445566778899aabbccddeeff\n")).isError());
+    ASSERT_FALSE(
+        platform::writeFileAtomically(sources.machineIdPath, std::string_view("00112233445566778899aabbccddeeff\n"))
+            .isError());
     auto device = std::make_shared<platform::Device>(sources, "org.example.Described");
     ASSERT_TRUE(device->uniqueIdentifier());
     orvex::OrvexURLDownload::useDevice(device);

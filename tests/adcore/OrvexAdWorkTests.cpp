@@ -30,7 +30,7 @@ public:
 
 private:
     std::promise<void> m_open;
-    bool m_isOpen { false };
+    bool m_isOpen {false};
 };
 
 // An ad waiting for its answer, whose real answer the network holds back, so that the test can
@@ -68,7 +68,7 @@ protected:
     }
 
 private:
-    TestHost m_host { TestHost::askingFor("text-url") };
+    TestHost m_host {TestHost::askingFor("text-url")};
 };
 
 TEST_F(AdWorkTest, AnswerGoesBackOnlyToTheLoopItWasDecodedFor)
@@ -122,7 +122,7 @@ TEST_F(AdWorkTest, AnswerForADestroyedLoopOrADroppedAdIsNeverDelivered)
 TEST_F(AdCoreTest, FailedDownloadsLeaveTheAdAtOnce)
 {
     auto host = TestHost::askingFor("text-url");
-    cacheIcons({ "url" });
+    cacheIcons({"url"});
 
     // Its picture fails while the ad loads.
     {

@@ -1,10 +1,10 @@
 #include "ads/banner/OrvexOldSchoolSingleAdView.h"
-#include "json/CJSONDeserializer.h"
 #include "platform/ui/Event.h"
 #include "platform/ui/Touch.h"
 #include "platform/ui/Window.h"
 #include "tests/adcore/AdCoreFixture.h"
 #include "tests/support/LogCapture.h"
+#include "json/CJSONDeserializer.h"
 
 using namespace adcoretest;
 using orvex::OrvexController;
@@ -43,7 +43,8 @@ TEST_F(ControllerTest, FirstAdIsShownAfterTheHostHasSizedTheBanner)
     };
     auto banner = requestBanner(host);
     EXPECT_EQ(banner->frame(), (platform::Rect {{0, 0}, {320, 48}}));
-    EXPECT_EQ(banner->autoresizingMask() & (platform::AutoresizingFlexibleWidth | platform::AutoresizingFlexibleHeight), 0u);
+    EXPECT_EQ(banner->autoresizingMask() & (platform::AutoresizingFlexibleWidth | platform::AutoresizingFlexibleHeight),
+              0u);
     EXPECT_EQ(banner->backgroundColor(), platform::Color::clearColor());
     EXPECT_TRUE(controllerOf(*banner).currentlyDisplayedAd());
 
@@ -84,8 +85,10 @@ TEST_F(ControllerTest, FirstAdFailureTellsTheHostOnce)
         std::function<void(TestHost&)> configure;
     };
     const std::vector<FailureCase> cases {
-        {"server error", [&](TestHost&) { adnet.setFault("/ad_source.php", AdnetFault().withStatus(500).withTimes(1)); }},
-        {"answer not JSON", [&](TestHost&) { adnet.setFault("/ad_source.php", AdnetFault().withNotJSON().withTimes(1)); }},
+        {"server error",
+         [&](TestHost&) { adnet.setFault("/ad_source.php", AdnetFault().withStatus(500).withTimes(1)); }},
+        {"answer not JSON",
+         [&](TestHost&) { adnet.setFault("/ad_source.php", AdnetFault().withNotJSON().withTimes(1)); }},
         {"no publisher id", [](TestHost& host) { host.publisher = ""; }},
         {"endpoint that is no address", [](TestHost& host) { host.endpoint = "not an address"; }},
     };
@@ -301,9 +304,10 @@ TEST_F(ControllerTest, ClickPostsTheHistoryRestoresTheBannerAndLeadsWhereTheActi
         {"text-app", "/affiliate/click?id=284417350", "store link cleaner"},
         {"text-video", "/landing/slow-kiss.html", std::nullopt},
     };
-    const json::Value data = json::Value::dictionary(
-        {{"interactions", json::Value::array({json::Value::fromUTF8("0,100,20,1.500000"),
-                                              json::Value::fromUTF8("1,101,22,1.650000")})}});
+    const json::Value data
+        = json::Value::dictionary({{"interactions",
+                                    json::Value::array({json::Value::fromUTF8("0,100,20,1.500000"),
+                                                        json::Value::fromUTF8("1,101,22,1.650000")})}});
     for (const auto& testCase : cases) {
         SCOPED_TRACE(testCase.adId);
         openedURLs.clear();
@@ -329,14 +333,16 @@ TEST_F(ControllerTest, ClickPostsTheHistoryRestoresTheBannerAndLeadsWhereTheActi
         EXPECT_EQ(clicks[0].method, "POST");
         EXPECT_EQ(json::CJSONDeserializer().deserializeAsDictionary(clicks[0].body), data);
         if (testCase.opened) {
-            const std::string expected = testCase.opened->starts_with("/") ? adnet.url(*testCase.opened) : *testCase.opened;
+            const std::string expected
+                = testCase.opened->starts_with("/") ? adnet.url(*testCase.opened) : *testCase.opened;
             EXPECT_EQ(openedURLs, std::vector<std::string> {expected});
         } else {
             EXPECT_TRUE(openedURLs.empty());
         }
         for (const std::string destination :
              {"embedded browser", "canvas page", "call confirmation", "contact confirmation", "store link cleaner"})
-            EXPECT_EQ(log.linesContaining(destination).size(), destination == testCase.destination ? 1u : 0u) << destination;
+            EXPECT_EQ(log.linesContaining(destination).size(), destination == testCase.destination ? 1u : 0u)
+                << destination;
         EXPECT_EQ(host.received, 1);
     }
 }

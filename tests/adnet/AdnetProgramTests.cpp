@@ -130,8 +130,8 @@ TEST(AdnetProgram, SurvivesGarbageHugeHeadersAndSlowOrVanishingClients)
     server.setFault("/ad_source.php", AdnetFault().withDelay(0.3).withTimes(2));
     RawConnection vanishing(server.port());
     vanishing.send("GET /ad_source.php?s=gone HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n");
-    while (server.requestsTo("/ad_source.php").empty() ||
-           server.requestsTo("/ad_source.php").back().queryValue("s") != "gone")
+    while (server.requestsTo("/ad_source.php").empty()
+           || server.requestsTo("/ad_source.php").back().queryValue("s") != "gone")
         std::this_thread::yield();
     vanishing.close();
     // This one is delayed just as long and answers after the vanished client's delay has run out.

@@ -26,16 +26,23 @@ void collectAddresses(const json::Value& value, std::vector<std::string>& found)
         collectAddresses(member.value, found);
 }
 
-HttpReply adFor(const AdnetServer& server, std::string_view query) { return server.get("/ad_source.php?" + std::string(query)); }
+HttpReply adFor(const AdnetServer& server, std::string_view query)
+{
+    return server.get("/ad_source.php?" + std::string(query));
+}
 
-std::string servedAdId(const HttpReply& reply) { return reply.header("X-Adnet-Ad").value_or(""); }
+std::string servedAdId(const HttpReply& reply)
+{
+    return reply.header("X-Adnet-Ad").value_or("");
+}
 
 } // namespace
 
 TEST(AdnetAds, AnswerReadsAsADictionaryWithActionAndClickAddress)
 {
     AdnetServer server;
-    HttpReply reply = adFor(server, "s=a1400000000000000&f=jsonp&v=99716146-zRJG-1681ck919digou67&ex=1&client_sdk=1&ad_type=bar");
+    HttpReply reply
+        = adFor(server, "s=a1400000000000000&f=jsonp&v=99716146-zRJG-1681ck919digou67&ex=1&client_sdk=1&ad_type=bar");
     ASSERT_EQ(reply.status, 200) << reply.error;
     auto answer = readDictionary(reply.body);
     ASSERT_TRUE(answer) << reply.body;
@@ -118,7 +125,7 @@ TEST(AdnetAds, RequestParametersChooseTheAd)
 {
     struct Case {
         const char* query;
-        const char* expectedId;     // "" for an empty answer
+        const char* expectedId; // "" for an empty answer
         const char* expectedAction; // checked when not null
     };
     const Case cases[] = {
@@ -246,8 +253,9 @@ TEST(AdnetLog, ShowsQueryPairsInOrderHeadersAndBody)
     TemporaryFile logFile("", ".log");
     AdnetServer server({{}, logFile.path(), {}});
     const std::string query = "s=pub&z=1&a=two%20words&a=x&plus=a+b&amp=&empty&l=fr";
-    HttpReply reply = server.get("/ad_source.php?" + query,
-                                 {{"USER-AGENT", "Mozilla/5.0 (test; U; CPU Linux like Mac OS X)"}, {"X-ORVEX-ISU", "abc123"}});
+    HttpReply reply
+        = server.get("/ad_source.php?" + query,
+                     {{"USER-AGENT", "Mozilla/5.0 (test; U; CPU Linux like Mac OS X)"}, {"X-ORVEX-ISU", "abc123"}});
     ASSERT_EQ(reply.status, 200);
     server.post("/click/text-url", "{\"q\":\"crème\"}");
     server.get("/__adnet/faults"); // control requests are not logged
@@ -295,11 +303,22 @@ TEST(AdnetLog, KeepsBodiesThatAreNotTextReadable)
 
 TEST(AdnetMedia, StringTablesTranslateEveryKeyOfTheClient)
 {
-    const std::set<std::string> keys = {
-        "Ads by Orvex", "Cancel", "Launch Safari", "Email link", "Whoops", "Ok",
-        "That file can't be displayed.", "Couldn't connect to that page.", "That page is not secure.",
-        "That page is too large to load.", "That page is not supported.", "That page could not be loaded.",
-        "Call %@?", "Call", "Add %@ to your Address Book?", "Add"};
+    const std::set<std::string> keys = {"Ads by Orvex",
+                                        "Cancel",
+                                        "Launch Safari",
+                                        "Email link",
+                                        "Whoops",
+                                        "Ok",
+                                        "That file can't be displayed.",
+                                        "Couldn't connect to that page.",
+                                        "That page is not secure.",
+                                        "That page is too large to load.",
+                                        "That page is not supported.",
+                                        "That page could not be loaded.",
+                                        "Call %@?",
+                                        "Call",
+                                        "Add %@ to your Address Book?",
+                                        "Add"};
     AdnetServer server;
     for (const char* language : {"fr", "de", "es", "it"}) {
         SCOPED_TRACE(language);

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "json/CJSONDeserializer.h"
 #include "tests/support/AdnetServer.h"
+#include "json/CJSONDeserializer.h"
 
 #include <gtest/gtest.h>
 
@@ -30,7 +30,8 @@ inline std::string fileText(const std::string& path)
 // The built-in catalog, read with the project's reader.
 inline json::Value builtInCatalog()
 {
-    auto catalog = json::CJSONDeserializer().deserializeAsDictionary(fileText(testsupport::AdnetServer::builtInCatalogPath()));
+    auto catalog
+        = json::CJSONDeserializer().deserializeAsDictionary(fileText(testsupport::AdnetServer::builtInCatalogPath()));
     EXPECT_TRUE(catalog) << "the built-in catalog does not read as a JSON object";
     return catalog.value_or(json::Value());
 }
@@ -63,6 +64,9 @@ inline std::string localTarget(const testsupport::AdnetServer& server, const std
     return address.substr(std::min(address.size(), server.baseURL().size()));
 }
 
-inline bool isPNG(const std::string& bytes) { return bytes.starts_with("\x89PNG\r\n\x1a\n"); }
+inline bool isPNG(const std::string& bytes)
+{
+    return bytes.starts_with("\x89PNG\r\n\x1a\n");
+}
 
 } // namespace adnettest

@@ -25,7 +25,7 @@ void expectPoint(Point actual, Point expected, double tolerance = 1e-9)
 // The values a fresh layer (with `model` set up) shows halfway through a linear one-second
 // animation on `keyPath`.
 LayerValues halfway(const char* keyPath, std::optional<AnimationValue> from, std::optional<AnimationValue> to,
-    const std::function<void(Layer&)>& model = {}, std::optional<AnimationValue> by = std::nullopt)
+                    const std::function<void(Layer&)>& model = {}, std::optional<AnimationValue> by = std::nullopt)
 {
     auto layer = std::make_shared<Layer>();
     if (model)
@@ -45,7 +45,7 @@ TEST(TimingFunction, NamedCurvesAreSolvedAccurately)
     auto easeIn = TimingFunction::easeIn();
     auto easeOut = TimingFunction::easeOut();
     auto easeInOut = TimingFunction::easeInEaseOut();
-    for (auto curve : { TimingFunction::linear(), easeIn, easeOut, easeInOut, TimingFunction::defaultTiming() }) {
+    for (auto curve : {TimingFunction::linear(), easeIn, easeOut, easeInOut, TimingFunction::defaultTiming()}) {
         EXPECT_EQ(curve.evaluate(0), 0);
         EXPECT_EQ(curve.evaluate(1), 1);
         EXPECT_EQ(curve.evaluate(-3), 0);
@@ -76,17 +76,17 @@ TEST(AnimationKeyPath, EachPropertyIsInterpolatedInItsOwnTerms)
     ScopedSimulatedRunLoop loop;
     auto rotatedQuarter = [](Layer& layer) { layer.setTransform(Transform3D::makeRotation(pi / 2, 0, 0, 1)); };
 
-    auto values = halfway("position", Point { 0, 0 }, Point { 10, 20 });
-    expectPoint(values.position, { 5, 10 });
+    auto values = halfway("position", Point {0, 0}, Point {10, 20});
+    expectPoint(values.position, {5, 10});
 
-    values = halfway("position.x", 0.0, 10.0, [](Layer& layer) { layer.setPosition({ 1, 7 }); });
-    expectPoint(values.position, { 5, 7 });
+    values = halfway("position.x", 0.0, 10.0, [](Layer& layer) { layer.setPosition({1, 7}); });
+    expectPoint(values.position, {5, 7});
 
     values = halfway("bounds", Rect(0, 0, 10, 10), Rect(10, 20, 30, 50));
     EXPECT_EQ(values.bounds, Rect(5, 10, 20, 30));
 
-    values = halfway("bounds.size", Size { 10, 10 }, Size { 30, 50 });
-    EXPECT_EQ(values.bounds.size, (Size { 20, 30 }));
+    values = halfway("bounds.size", Size {10, 10}, Size {30, 50});
+    EXPECT_EQ(values.bounds.size, (Size {20, 30}));
 
     values = halfway("backgroundColor", Color::redColor(), Color::blueColor());
     EXPECT_EQ(values.backgroundColor, Color::colorWithRGBA(0.5, 0, 0.5));
@@ -97,26 +97,26 @@ TEST(AnimationKeyPath, EachPropertyIsInterpolatedInItsOwnTerms)
 
     // A part of the transform changes alone: the quarter turn stays.
     values = halfway("transform.scale.x", 1.0, 3.0, rotatedQuarter);
-    expectPoint(values.transform.apply({ 1, 0 }), { 0, 2 });
-    expectPoint(values.transform.apply({ 0, 1 }), { -1, 0 });
+    expectPoint(values.transform.apply({1, 0}), {0, 2});
+    expectPoint(values.transform.apply({0, 1}), {-1, 0});
 
     // Rotations go by angle: a full turn is half done at the half, not the identity.
     values = halfway("transform.rotation.z", 0.0, 2 * pi);
-    expectPoint(values.transform.apply({ 1, 0 }), { -1, 0 });
+    expectPoint(values.transform.apply({1, 0}), {-1, 0});
     values = halfway("transform.rotation", 0.0, pi);
-    expectPoint(values.transform.apply({ 1, 0 }), { 0, 1 });
+    expectPoint(values.transform.apply({1, 0}), {0, 1});
     values = halfway("transform.rotation.y", 0.0, 2 * pi / 3);
     EXPECT_NEAR(values.transform.m11, std::cos(pi / 3), 1e-9);
 
     values = halfway("transform.translation.x", 0.0, 10.0,
-        [](Layer& layer) { layer.setTransform(Transform3D::makeScale(2, 2, 1)); });
-    expectPoint(values.transform.apply({ 1, 1 }), { 7, 2 });
+                     [](Layer& layer) { layer.setTransform(Transform3D::makeScale(2, 2, 1)); });
+    expectPoint(values.transform.apply({1, 1}), {7, 2});
 
     // Whole transforms are taken apart: a quarter turn is an eighth turn at the half, without shrinking.
     values = halfway("transform", Transform3D::identity(), Transform3D::makeRotation(pi / 2, 0, 0, 1));
-    expectPoint(values.transform.apply({ 1, 0 }), { std::cos(pi / 4), std::sin(pi / 4) });
+    expectPoint(values.transform.apply({1, 0}), {std::cos(pi / 4), std::sin(pi / 4)});
     values = halfway("transform", AffineTransform::makeScale(1, 1), AffineTransform::makeScale(3, 5));
-    expectPoint(values.transform.apply({ 1, 1 }), { 2, 3 });
+    expectPoint(values.transform.apply({1, 1}), {2, 3});
 }
 
 TEST(AnimationKeyPath, UnknownPathsAndMismatchedValuesChangeNothing)
@@ -124,17 +124,17 @@ TEST(AnimationKeyPath, UnknownPathsAndMismatchedValuesChangeNothing)
     ScopedSimulatedRunLoop loop;
     auto model = [](Layer& layer) {
         layer.setOpacity(0.7);
-        layer.setPosition({ 3, 4 });
+        layer.setPosition({3, 4});
     };
     auto untouched = [&](const LayerValues& values) {
         EXPECT_EQ(values.opacity, 0.7);
-        expectPoint(values.position, { 3, 4 });
+        expectPoint(values.position, {3, 4});
         EXPECT_TRUE(values.transform.isIdentity());
     };
     untouched(halfway("contents", 0.0, 1.0, model));
     untouched(halfway("transform.skew", 0.0, 1.0, model));
     untouched(halfway("", 0.0, 1.0, model));
-    untouched(halfway("opacity", Point { 0, 0 }, Point { 1, 1 }, model));
+    untouched(halfway("opacity", Point {0, 0}, Point {1, 1}, model));
     untouched(halfway("position", 1.0, 2.0, model));
     untouched(halfway("opacity", std::nullopt, std::nullopt, model));
 }
@@ -148,12 +148,12 @@ TEST(BasicAnimation, MissingEndsComeFromTheCurrentValue)
         std::optional<AnimationValue> from, to, by;
         double expected;
     } cases[] {
-        { "from and to", 0.0, 0.4, std::nullopt, 0.2 },
-        { "from and by", 0.2, std::nullopt, 0.4, 0.4 },
-        { "to and by", std::nullopt, 0.6, 0.4, 0.4 },
-        { "from only: to the current value", 0.0, std::nullopt, std::nullopt, 0.4 },
-        { "to only: from the current value", std::nullopt, 0.0, std::nullopt, 0.4 },
-        { "by only: from the current value", std::nullopt, std::nullopt, -0.4, 0.6 },
+        {"from and to", 0.0, 0.4, std::nullopt, 0.2},
+        {"from and by", 0.2, std::nullopt, 0.4, 0.4},
+        {"to and by", std::nullopt, 0.6, 0.4, 0.4},
+        {"from only: to the current value", 0.0, std::nullopt, std::nullopt, 0.4},
+        {"to only: from the current value", std::nullopt, 0.0, std::nullopt, 0.4},
+        {"by only: from the current value", std::nullopt, std::nullopt, -0.4, 0.6},
     };
     for (auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -179,33 +179,33 @@ TEST(KeyframeAnimation, SegmentsFollowKeyTimesAndTheirTimingFunctions)
     };
 
     // Evenly spaced without key times (or with a list of the wrong length).
-    auto even = make({ 0.0, 1.0, 0.0, 1.0 });
+    auto even = make({0.0, 1.0, 0.0, 1.0});
     EXPECT_NEAR(at(even, 1.0 / 6), 0.5, 1e-9);
     EXPECT_NEAR(at(even, 0.5), 0.5, 1e-9);
-    auto wrongLength = make({ 0.0, 1.0, 0.0 });
-    wrongLength->setKeyTimes({ 0, 1 });
+    auto wrongLength = make({0.0, 1.0, 0.0});
+    wrongLength->setKeyTimes({0, 1});
     EXPECT_NEAR(at(wrongLength, 0.25), 0.5, 1e-9);
 
-    auto timed = make({ 0.0, 1.0, 0.5 });
-    timed->setKeyTimes({ 0, 0.2, 1 });
-    timed->setTimingFunctions({ TimingFunction::easeIn(), TimingFunction::linear() });
+    auto timed = make({0.0, 1.0, 0.5});
+    timed->setKeyTimes({0, 0.2, 1});
+    timed->setTimingFunctions({TimingFunction::easeIn(), TimingFunction::linear()});
     EXPECT_NEAR(at(timed, 0.1), TimingFunction::easeIn().evaluate(0.5), 1e-9);
     EXPECT_NEAR(at(timed, 0.2), 1, 1e-9);
     EXPECT_NEAR(at(timed, 0.6), 0.75, 1e-9);
 
     // A missing timing function is linear; the animation's own timing paces the whole run first.
-    auto paced = make({ 0.0, 1.0 });
+    auto paced = make({0.0, 1.0});
     paced->setTimingFunctions({});
     paced->setTimingFunction(TimingFunction::easeOut());
     EXPECT_NEAR(at(paced, 0.3), TimingFunction::easeOut().evaluate(0.3), 1e-9);
 
     // Equal key times make a jump.
-    auto jump = make({ 0.0, 0.0, 1.0, 1.0 });
-    jump->setKeyTimes({ 0, 0.5, 0.5, 1 });
+    auto jump = make({0.0, 0.0, 1.0, 1.0});
+    jump->setKeyTimes({0, 0.5, 0.5, 1});
     EXPECT_NEAR(at(jump, 0.49), 0, 1e-9);
     EXPECT_NEAR(at(jump, 0.51), 1, 1e-9);
 
-    EXPECT_NEAR(at(make({ 0.3 }), 0.7), 0.3, 1e-9);
+    EXPECT_NEAR(at(make({0.3}), 0.7), 0.3, 1e-9);
     EXPECT_EQ(at(make({}), 0.5), -1);
 }
 

@@ -17,7 +17,7 @@ public:
     void animationDidStart(Animation&) override { ++starts; }
     void animationDidStop(Animation&, bool finished) override { stops.push_back(finished); }
 
-    int starts { 0 };
+    int starts {0};
     std::vector<bool> stops;
 };
 
@@ -45,7 +45,7 @@ TEST(StopDelegate, ToldFinishedAtTheEndAndTheAnimationIsRemoved)
     EXPECT_TRUE(layer->animationForKey("fade"));
 
     loop->advanceBy(0.001);
-    EXPECT_EQ(delegate->stops, std::vector<bool> { true });
+    EXPECT_EQ(delegate->stops, std::vector<bool> {true});
     EXPECT_FALSE(layer->animationForKey("fade"));
     EXPECT_FALSE(layer->hasAnimations());
 }
@@ -53,10 +53,10 @@ TEST(StopDelegate, ToldFinishedAtTheEndAndTheAnimationIsRemoved)
 TEST(StopDelegate, ToldNotFinishedWhenTakenOffEarly)
 {
     const std::vector<std::pair<const char*, std::function<void(Layer&)>>> removals {
-        { "removed by key", [](Layer& layer) { layer.removeAnimationForKey("fade"); } },
-        { "all removed", [](Layer& layer) { layer.removeAllAnimations(); } },
-        { "replaced under the same key",
-            [](Layer& layer) { layer.addAnimation(BasicAnimation::animationWithKeyPath("opacity"), "fade"); } },
+        {"removed by key", [](Layer& layer) { layer.removeAnimationForKey("fade"); }},
+        {"all removed", [](Layer& layer) { layer.removeAllAnimations(); }},
+        {"replaced under the same key",
+         [](Layer& layer) { layer.addAnimation(BasicAnimation::animationWithKeyPath("opacity"), "fade"); }},
     };
     for (auto& [name, remove] : removals) {
         SCOPED_TRACE(name);
@@ -69,7 +69,7 @@ TEST(StopDelegate, ToldNotFinishedWhenTakenOffEarly)
         remove(*layer);
         EXPECT_TRUE(delegate->stops.empty()) << "told on the run loop, not inside the removal";
         loop->runUntilIdle();
-        EXPECT_EQ(delegate->stops, std::vector<bool> { false });
+        EXPECT_EQ(delegate->stops, std::vector<bool> {false});
 
         loop->advanceBy(2);
         EXPECT_EQ(delegate->stops.size(), 1u) << "the end timer must not fire for a removed animation";
@@ -84,7 +84,7 @@ TEST(StopDelegate, LayerGoingAwayStopsItsAnimationsUnfinished)
     layer->addAnimation(fade(delegate), "fade");
     layer.reset();
     loop->advanceBy(2);
-    EXPECT_EQ(delegate->stops, std::vector<bool> { false });
+    EXPECT_EQ(delegate->stops, std::vector<bool> {false});
 }
 
 TEST(StopDelegate, KeptAnimationIsToldOnceAndStaysUntilRemoved)
@@ -98,7 +98,7 @@ TEST(StopDelegate, KeptAnimationIsToldOnceAndStaysUntilRemoved)
     layer->addAnimation(animation, "fade");
 
     loop->advanceBy(1);
-    EXPECT_EQ(delegate->stops, std::vector<bool> { true });
+    EXPECT_EQ(delegate->stops, std::vector<bool> {true});
     EXPECT_TRUE(animation->isFinished());
     EXPECT_EQ(layer->animationForKey("fade"), animation);
     EXPECT_DOUBLE_EQ(layer->presentationValues().opacity, 1);
@@ -106,7 +106,7 @@ TEST(StopDelegate, KeptAnimationIsToldOnceAndStaysUntilRemoved)
 
     layer->removeAnimationForKey("fade");
     loop->advanceBy(1);
-    EXPECT_EQ(delegate->stops, std::vector<bool> { true }) << "no second stop after it finished";
+    EXPECT_EQ(delegate->stops, std::vector<bool> {true}) << "no second stop after it finished";
     EXPECT_DOUBLE_EQ(layer->presentationValues().opacity, 1) << "the model value again";
 }
 
@@ -133,7 +133,7 @@ TEST(StopDelegate, UnnamedAnimationShowsNothingOnceFinished)
     animation->setFillMode(FillMode::Forwards);
     layer->addAnimation(animation);
     loop->advanceBy(1);
-    EXPECT_EQ(delegate->stops, std::vector<bool> { true });
+    EXPECT_EQ(delegate->stops, std::vector<bool> {true});
     EXPECT_DOUBLE_EQ(layer->presentationValues().opacity, 0.5);
     EXPECT_FALSE(layer->hasRunningAnimations(loop->monotonicNow()));
 }

@@ -28,7 +28,7 @@ struct Stop {
 ViewAnimation::DidStopHandler recordInto(std::vector<Stop>& stops)
 {
     return [&stops](const std::string& identifier, bool finished, const std::any& context) {
-        stops.push_back({ identifier, finished, context });
+        stops.push_back({identifier, finished, context});
     };
 }
 
@@ -63,8 +63,8 @@ TEST(Pulse, GrowsThenShrinksAndStaysShrunkInTheSimHost)
 
     auto pulse = KeyframeAnimation::animationWithKeyPath("transform");
     pulse->setValues(
-        { Transform3D::identity(), Transform3D::makeScale(1.4, 1.4, 1), Transform3D::makeScale(0.001, 0.001, 1) });
-    pulse->setKeyTimes({ 0, 0.4, 1.0 });
+        {Transform3D::identity(), Transform3D::makeScale(1.4, 1.4, 1), Transform3D::makeScale(0.001, 0.001, 1)});
+    pulse->setKeyTimes({0, 0.4, 1.0});
     pulse->setDuration(0.5);
     pulse->setRemovedOnCompletion(false);
     pulse->setFillMode(FillMode::Forwards);
@@ -73,14 +73,14 @@ TEST(Pulse, GrowsThenShrinksAndStaysShrunkInTheSimHost)
     icon->layer().addAnimation(pulse, "pulse");
 
     // Just outside the icon's frame, and its centre.
-    const Point outside { 105, 240 };
-    const Point centre { 160, 240 };
+    const Point outside {105, 240};
+    const Point centre {160, 240};
     struct Frame {
         double time;
         double scale;
         bool outsideRed;
         bool centreRed;
-    } frames[] { { 0.1, 1.2, true, true }, { 0.2, 1.4, true, true }, { 0.5, 0.001, false, false } };
+    } frames[] {{0.1, 1.2, true, true}, {0.2, 1.4, true, true}, {0.5, 0.001, false, false}};
     double elapsed = 0;
     for (auto& frame : frames) {
         SCOPED_TRACE(frame.time);
@@ -94,7 +94,7 @@ TEST(Pulse, GrowsThenShrinksAndStaysShrunkInTheSimHost)
         EXPECT_EQ(sameColor(image->colorAt(int(outside.x), int(outside.y)), Color::redColor()), frame.outsideRed);
         EXPECT_EQ(sameColor(image->colorAt(int(centre.x) + 2, int(centre.y) + 2), Color::redColor()), frame.centreRed);
     }
-    EXPECT_EQ(delegate->stops, std::vector<bool> { true });
+    EXPECT_EQ(delegate->stops, std::vector<bool> {true});
     EXPECT_FALSE(Screen::main().isAnimating());
     EXPECT_FALSE(host.needsFrame()) << "a pulse that has ended needs no more frames";
 
@@ -198,15 +198,15 @@ TEST(ViewAnimation, BlocksThatAnimateNothingStopAtTheEndOfTheTurn)
         std::function<void(View&)> block;
         double alpha;
     } cases[] {
-        { "no change", [](View&) {}, 1 },
-        { "the same value again", [](View& v) { v.setAlpha(1); }, 1 },
-        { "a value no block animates", [](View& v) { v.setHidden(true); }, 1 },
-        { "zero duration",
-            [](View& v) {
-                ViewAnimation::setAnimationDuration(0);
-                v.setAlpha(0.3);
-            },
-            0.3 },
+        {"no change", [](View&) {}, 1},
+        {"the same value again", [](View& v) { v.setAlpha(1); }, 1},
+        {"a value no block animates", [](View& v) { v.setHidden(true); }, 1},
+        {"zero duration",
+         [](View& v) {
+             ViewAnimation::setAnimationDuration(0);
+             v.setAlpha(0.3);
+         },
+         0.3},
     };
     for (auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -304,7 +304,7 @@ TEST(ViewTransition, FlipFromRightSwapsTheSubviewsAndStopsAfterItsDuration)
     ViewAnimation::setAnimationDuration(0.7);
     ViewAnimation::setAnimationTransition(ViewAnimationTransition::FlipFromRight, *container, true);
     ViewAnimation::setAnimationDidStopHandler([&](const std::string& id, bool finished, const std::any& context) {
-        stops.push_back({ id, finished, context });
+        stops.push_back({id, finished, context});
         std::any_cast<std::shared_ptr<View>>(context)->removeFromSuperview();
     });
     container->addSubview(incoming);
@@ -318,8 +318,8 @@ TEST(ViewTransition, FlipFromRightSwapsTheSubviewsAndStopsAfterItsDuration)
     EXPECT_TRUE(isSubview(incoming));
     EXPECT_FALSE(isSubview(outgoing));
 
-    const Point centre { 160, 425 };
-    const Point nearLeftEdge { 10, 425 };
+    const Point centre {160, 425};
+    const Point nearLeftEdge {10, 425};
     auto colourAt = [&](Point p) { return host.renderScreen()->colorAt(int(p.x), int(p.y)); };
 
     loop->advanceBy(0.1);
@@ -342,7 +342,7 @@ TEST(ViewTransition, FlipFromRightSwapsTheSubviewsAndStopsAfterItsDuration)
     ASSERT_EQ(stops.size(), 1u);
     EXPECT_EQ(stops[0].identifier, "swap");
     EXPECT_TRUE(stops[0].finished);
-    EXPECT_EQ(container->subviews(), std::vector<std::shared_ptr<View>> { incoming });
+    EXPECT_EQ(container->subviews(), std::vector<std::shared_ptr<View>> {incoming});
     EXPECT_FALSE(container->layer().hasAnimations());
     EXPECT_FALSE(incoming->layer().hasAnimations());
     EXPECT_FALSE(Screen::main().isAnimating());

@@ -1,16 +1,15 @@
 #include "tests/banner/BannerTestAds.h"
 
 #include "ads/core/OrvexServerSettings.h"
-#include "json/CJSONSerializer.h"
-#include "json/Value.h"
 #include "platform/base/RunLoop.h"
 #include "platform/graphics/Image.h"
 #include "platform/graphics/ImageContext.h"
 #include "tests/support/TemporaryDirectory.h"
+#include "json/CJSONSerializer.h"
+#include "json/Value.h"
 
 #include <glib.h>
 #include <gtest/gtest.h>
-
 
 namespace bannertest {
 

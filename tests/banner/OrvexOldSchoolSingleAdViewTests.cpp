@@ -1,7 +1,5 @@
 #include "ads/banner/OrvexOldSchoolSingleAdView.h"
 #include "ads/core/OrvexController.h"
-#include "json/CJSONDeserializer.h"
-#include "json/Value.h"
 #include "platform/base/RunLoop.h"
 #include "platform/graphics/Image.h"
 #include "platform/graphics/ImageContext.h"
@@ -12,6 +10,8 @@
 #include "platform/ui/Window.h"
 #include "tests/banner/BannerTestAds.h"
 #include "tests/ui/Printers.h"
+#include "json/CJSONDeserializer.h"
+#include "json/Value.h"
 
 #include <gtest/gtest.h>
 
@@ -111,9 +111,8 @@ protected:
 
 TEST_F(TextBanner, IconTextColumnAndActionIconStandWhereTheirMarginsPutThem)
 {
-    auto ad = network.loadAd({.text = kOneLineText,
-                              .picture = solidImage({38, 38}, red),
-                              .actionIcon = solidImage({30, 30}, blue)});
+    auto ad = network.loadAd(
+        {.text = kOneLineText, .picture = solidImage({38, 38}, red), .actionIcon = solidImage({30, 30}, blue)});
     auto banner = bannerWithAd(ad);
 
     ASSERT_EQ(banner->subviews().size(), 1u);
@@ -130,7 +129,7 @@ TEST_F(TextBanner, IconTextColumnAndActionIconStandWhereTheirMarginsPutThem)
 
     auto picture = snapshot(*banner);
     ASSERT_TRUE(picture);
-    expectColor(*picture, 23, 24, red);  // the icon
+    expectColor(*picture, 23, 24, red); // the icon
     expectColor(*picture, 301, 24, blue); // the action icon subview
     expectColor(*picture, 45, 24, defaultBackground);
     EXPECT_GT(textPixels(*picture, layout.textRect), 20);
@@ -216,9 +215,8 @@ TEST_F(TextBanner, PixelsFireOnceForAPictureBannerAndNeverForATextAd)
 {
     auto textAd = network.loadAd({.text = kOneLineText, .picture = solidImage({38, 38}, red), .actionIcon = nullptr});
     const std::string textPixel = network.lastPixelPath();
-    auto pictureAd = network.loadAd({.picture = solidImage({320, 48}, orange),
-                                     .isPicture = true,
-                                     .actionIcon = solidImage({30, 30}, blue)});
+    auto pictureAd = network.loadAd(
+        {.picture = solidImage({320, 48}, orange), .isPicture = true, .actionIcon = solidImage({30, 30}, blue)});
     const std::string picturePixel = network.lastPixelPath();
     ASSERT_EQ(pictureAd->medium(), OrvexAdMediumPicture);
 
@@ -286,8 +284,8 @@ TEST(BannerDrawing, TheBevelRingIsDarkOnTheUpperLeftAndLightOnTheLowerRight)
     const Color dark = Color::colorWithWhite(0.4, 0.5);
     const Color light = Color::colorWithWhite(0.937, 0.5);
     constexpr double antialiased = 0.05;
-    expectColor(*ring, 10, 0, dark, antialiased);   // top
-    expectColor(*ring, 0, 10, dark, antialiased);   // left
+    expectColor(*ring, 10, 0, dark, antialiased); // top
+    expectColor(*ring, 0, 10, dark, antialiased); // left
     expectColor(*ring, 10, 20, light, antialiased); // bottom
     expectColor(*ring, 20, 10, light, antialiased); // right
     // The split lies at the 45-degree points of the top-right and bottom-left corners.
@@ -338,10 +336,10 @@ protected:
         network.host().textColor = std::nullopt;
         network.host().graySpinner = true;
         window->makeKeyAndVisible();
-        banner = bannerWithAd(network.loadAd({.text = kOneLineText,
-                                              .picture = solidImage({38, 38}, red),
-                                              .actionIcon = solidImage({30, 30}, blue)}),
-                              Rect(0, kTop, 320, 48));
+        banner = bannerWithAd(
+            network.loadAd(
+                {.text = kOneLineText, .picture = solidImage({38, 38}, red), .actionIcon = solidImage({30, 30}, blue)}),
+            Rect(0, kTop, 320, 48));
         clickPath = network.lastClickPath();
         banner->setController(controller);
         window->addSubview(banner);
@@ -424,8 +422,8 @@ TEST_F(BannerTouches, AClickPostsTheHistoryAndTheNextTouchStartsANewOne)
     EXPECT_FALSE(banner->isUserInteractionEnabled()) << "the click feedback runs";
     waitForClickResponse(1);
     ASSERT_EQ(postedClicks().size(), 1u);
-    EXPECT_EQ(postedClicks()[0], (OrvexTouchHistory {"0,10,10,1.000000", "1,10,-5,1.000000",
-                                                     "0,100,30,2.000000", "1,100,30,2.250000"}));
+    EXPECT_EQ(postedClicks()[0],
+              (OrvexTouchHistory {"0,10,10,1.000000", "1,10,-5,1.000000", "0,100,30,2.000000", "1,100,30,2.250000"}));
 
     // The response came before the spinner: the spinner still shows, and 0.3 s later the banner
     // is back.
@@ -446,10 +444,10 @@ TEST_F(BannerTouches, AClickPostsTheHistoryAndTheNextTouchStartsANewOne)
 
 TEST_F(BannerTouches, RenderedOnTheScreen)
 {
-    auto pictureBanner = bannerWithAd(network.loadAd({.picture = solidImage({320, 48}, orange),
-                                                      .isPicture = true,
-                                                      .actionIcon = solidImage({30, 30}, blue)}),
-                                      Rect(0, kTop - 60, 320, 48));
+    auto pictureBanner = bannerWithAd(
+        network.loadAd(
+            {.picture = solidImage({320, 48}, orange), .isPicture = true, .actionIcon = solidImage({30, 30}, blue)}),
+        Rect(0, kTop - 60, 320, 48));
     window->addSubview(pictureBanner);
     window->setBackgroundColor(Color::whiteColor());
     auto screen = host.renderScreen();

@@ -149,7 +149,8 @@ TEST_F(ClickFeedback, WithoutAClickAnimationViewOnlyInteractionIsTakenAndGivenBa
     EXPECT_FALSE(banner->isAnimatingForClick());
     EXPECT_TRUE(icon->layer().animationKeys().empty());
     runTimeline({
-        {5, [&] {
+        {5,
+         [&] {
              EXPECT_TRUE(showsFeedback());
              EXPECT_FALSE(banner->spinner());
              banner->restoreAdAfterClickAnimation();

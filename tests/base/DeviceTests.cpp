@@ -44,11 +44,12 @@ protected:
 TEST_F(DeviceTest, ReadsModelAndSystemFromTheirSources)
 {
     write("product_name", "ThinkPad X1 Carbon Gen 9\n");
-    write("os-release", "PRETTY_NAME=\"Debian GNU/Linux 12 (bookworm)\"\n"
-                        "NAME=\"Debian GNU/Linux\"\n"
-                        "# comment\n"
-                        "VERSION_ID='12.4'\n"
-                        "ID=debian\n");
+    write("os-release",
+          "PRETTY_NAME=\"Debian GNU/Linux 12 (bookworm)\"\n"
+          "NAME=\"Debian GNU/Linux\"\n"
+          "# comment\n"
+          "VERSION_ID='12.4'\n"
+          "ID=debian\n");
     const Device device(m_sources, "lipmeter");
     EXPECT_EQ(device.model(), "ThinkPad X1 Carbon Gen 9");
     EXPECT_EQ(device.systemName(), "Debian GNU/Linux");

@@ -22,8 +22,9 @@ class FilesTest : public testing::Test {
 protected:
     void SetUp() override
     {
-        m_root = fs::temp_directory_path() / ("orvex-files-" + std::to_string(::getpid()) + "-" +
-                                              testing::UnitTest::GetInstance()->current_test_info()->name());
+        m_root = fs::temp_directory_path()
+            / ("orvex-files-" + std::to_string(::getpid()) + "-"
+               + testing::UnitTest::GetInstance()->current_test_info()->name());
         fs::remove_all(m_root);
         fs::create_directories(m_root);
         remember("XDG_DATA_HOME");

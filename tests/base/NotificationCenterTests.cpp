@@ -32,7 +32,7 @@ TEST(NotificationCenter, RemovalTakesEffectAtOnceEvenDuringDelivery)
     NotificationCenter::ObserverToken later = 0;
     self = center.addObserver("tick", [&](const auto&) {
         seen.push_back("self");
-        center.removeObserver(self);  // removes itself while running
+        center.removeObserver(self); // removes itself while running
         center.removeObserver(later); // and one that has not run yet
         center.addObserver("tick", [&](const auto&) { seen.push_back("added"); });
     });

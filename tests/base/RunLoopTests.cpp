@@ -19,7 +19,10 @@ struct Firing {
     bool operator==(const Firing&) const = default;
 };
 
-std::ostream& operator<<(std::ostream& out, const Firing& f) { return out << f.name << "@" << f.at; }
+std::ostream& operator<<(std::ostream& out, const Firing& f)
+{
+    return out << f.name << "@" << f.at;
+}
 
 } // namespace
 
@@ -117,7 +120,8 @@ TEST(RunLoop, TimerWhoseHandleGoesNeverFiresAndLetsGoOfItsAction)
     auto captured = std::make_shared<int>(0);
     std::weak_ptr<int> watch = captured;
     {
-        auto handle = RunLoop::main().scheduleTimer(1.0, true, [&, captured = std::move(captured)](Timer&) { ++fired; });
+        auto handle
+            = RunLoop::main().scheduleTimer(1.0, true, [&, captured = std::move(captured)](Timer&) { ++fired; });
     }
     // An owner that schedules again replaces its timer: only the newest one runs.
     TimerHandle member = RunLoop::main().performAfterDelay(1.0, [&] { fired += 10; });

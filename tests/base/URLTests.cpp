@@ -27,8 +27,8 @@ struct ParseCase {
 TEST(URL, ParsesTheComponentsOfAbsoluteAddresses)
 {
     const ParseCase cases[] {
-        {"http://example.com/ad_source.php?s=1&f=jsonp", "http", "", "example.com", -1, "/ad_source.php",
-         "s=1&f=jsonp", std::nullopt},
+        {"http://example.com/ad_source.php?s=1&f=jsonp", "http", "", "example.com", -1, "/ad_source.php", "s=1&f=jsonp",
+         std::nullopt},
         {"HTTPS://bob:pw@Media.example.com:8080/a%20b/c?x=%C3%A9#top", "https", "bob", "Media.example.com", 8080,
          "/a b/c", "x=%C3%A9", "top"},
         {"http://127.0.0.1:5000", "http", "", "127.0.0.1", 5000, "", std::nullopt, std::nullopt},
@@ -60,18 +60,18 @@ TEST(URL, GivesNoneForTextThatIsNoValidAbsoluteAddress)
 {
     const char* invalid[] {
         "",
-        "example.com/path",             // no scheme
+        "example.com/path", // no scheme
         "/relative/path",
-        "http://example.com/a b",       // space
-        " http://example.com/",         // untrimmed
-        "http://example.com/\"q\"",     // quotation marks
+        "http://example.com/a b", // space
+        " http://example.com/", // untrimmed
+        "http://example.com/\"q\"", // quotation marks
         "http://example.com/?a=<b>",
         "http://example.com/caf\xC3\xA9", // non-ASCII
         "http://example.com/a|b",
-        "http://example.com/?q=50%",    // broken escape
+        "http://example.com/?q=50%", // broken escape
         "http://example.com/?q=%zz",
         "http://example.com/#a#b",
-        "http://example.com:99999/",    // port out of range
+        "http://example.com:99999/", // port out of range
     };
     for (const char* text : invalid)
         EXPECT_FALSE(URL::fromString(text)) << text;
@@ -146,15 +146,15 @@ TEST(URL, ReplacingPercentEscapesDecodesOrGivesNone)
     };
     const Case cases[] {
         {"tel%3A%2B1555", Encoding::ASCII, "tel:+1555"},
-        {"a+b%20c", Encoding::ASCII, "a+b c"},     // plus stays a plus
-        {"%2a%2A", Encoding::ASCII, "**"},         // either case of hex digit
+        {"a+b%20c", Encoding::ASCII, "a+b c"}, // plus stays a plus
+        {"%2a%2A", Encoding::ASCII, "**"}, // either case of hex digit
         {"plain", Encoding::ASCII, "plain"},
         {"%", Encoding::ASCII, std::nullopt},
         {"%4", Encoding::ASCII, std::nullopt},
         {"%G0", Encoding::ASCII, std::nullopt},
         {"caf%C3%A9", Encoding::ASCII, std::nullopt}, // not ASCII
         {"caf%C3%A9", Encoding::UTF8, "caf\xC3\xA9"},
-        {"%C3", Encoding::UTF8, std::nullopt},        // truncated UTF-8 sequence
+        {"%C3", Encoding::UTF8, std::nullopt}, // truncated UTF-8 sequence
         {"%00x", Encoding::ASCII, std::string("\0x", 2)},
     };
     for (const auto& c : cases) {

@@ -14,23 +14,12 @@ using Array = UserDefaults::Array;
 TEST(UserDefaults, MapsLocaleNamesToLanguageCodes)
 {
     const std::pair<const char*, std::optional<std::string>> cases[] {
-        {"fr_FR.UTF-8", "fr"},
-        {"en_US", "en"},
-        {"de_DE@euro", "de"},
-        {"de", "de"},
-        {"pt_BR.UTF-8", "pt"},
-        {"zh_CN.UTF-8", "zh-Hans"},
-        {"zh_SG", "zh-Hans"},
-        {"zh", "zh-Hans"},
-        {"zh_TW.Big5", "zh-Hant"},
-        {"zh_HK", "zh-Hant"},
-        {"sr_RS@latin", "sr"},
-        {"ast_ES", "ast"},
-        {"C", std::nullopt},
-        {"C.UTF-8", std::nullopt},
-        {"POSIX", std::nullopt},
-        {"", std::nullopt},
-        {"1234", std::nullopt},
+        {"fr_FR.UTF-8", "fr"}, {"en_US", "en"},           {"de_DE@euro", "de"},
+        {"de", "de"},          {"pt_BR.UTF-8", "pt"},     {"zh_CN.UTF-8", "zh-Hans"},
+        {"zh_SG", "zh-Hans"},  {"zh", "zh-Hans"},         {"zh_TW.Big5", "zh-Hant"},
+        {"zh_HK", "zh-Hant"},  {"sr_RS@latin", "sr"},     {"ast_ES", "ast"},
+        {"C", std::nullopt},   {"C.UTF-8", std::nullopt}, {"POSIX", std::nullopt},
+        {"", std::nullopt},    {"1234", std::nullopt},
     };
     for (const auto& [locale, expected] : cases)
         EXPECT_EQ(UserDefaults::languageCodeForLocale(locale), expected) << locale;
@@ -46,10 +35,10 @@ TEST(UserDefaults, DerivesLanguagesAndLocaleFromTheEnvironment)
     const Case cases[] {
         {{{"LANG", "fr_FR.UTF-8"}}, {"fr"}, "fr_FR"},
         {{{"LANGUAGE", "de_DE:fr:en_GB"}, {"LANG", "en_US.UTF-8"}}, {"de", "fr", "en"}, "en_US"},
-        {{{"LANGUAGE", "fr:fr_CA:en"}, {"LANG", "fr_FR.UTF-8"}}, {"fr", "en"}, "fr_FR"},  // duplicates dropped
+        {{{"LANGUAGE", "fr:fr_CA:en"}, {"LANG", "fr_FR.UTF-8"}}, {"fr", "en"}, "fr_FR"}, // duplicates dropped
         {{{"LC_ALL", "zh_TW.UTF-8"}, {"LC_MESSAGES", "ja_JP"}, {"LANG", "en_US"}}, {"zh-Hant"}, "zh_TW"},
         {{{"LC_MESSAGES", "ja_JP.UTF-8"}, {"LANG", "en_US"}}, {"ja"}, "ja_JP"},
-        {{{"LC_ALL", ""}, {"LANG", "de_DE@euro"}}, {"de"}, "de_DE"},          // empty means unset
+        {{{"LC_ALL", ""}, {"LANG", "de_DE@euro"}}, {"de"}, "de_DE"}, // empty means unset
         {{{"LANG", "C"}}, {}, std::nullopt},
         {{{"LANGUAGE", "::"}, {"LC_ALL", "POSIX"}}, {}, std::nullopt},
         {{}, {}, std::nullopt},
@@ -63,18 +52,20 @@ TEST(UserDefaults, DerivesLanguagesAndLocaleFromTheEnvironment)
 
 TEST(UserDefaults, SettingsFileOverridesDerivedValues)
 {
-    const std::string file =
-        (std::filesystem::temp_directory_path() / ("orvex-settings-" + std::to_string(::getpid()) + ".ini")).string();
-    ASSERT_FALSE(platform::writeFileAtomically(file, "# user settings\n"
-                                                  "[defaults]\n"
-                                                  "AppleLanguages=es;en\n"
-                                                  "AppleLocale=es_MX\n"
-                                                  "Volume=0.5\n"
-                                                  "Muted=true\n"
-                                                  "Name=Lip meter\n"
-                                                  "Colors=red;green;\n"
-                                                  "[other]\n"
-                                                  "AppleLocale=xx_XX\n").isError());
+    const std::string file
+        = (std::filesystem::temp_directory_path() / ("orvex-settings-" + std::to_string(::getpid()) + ".ini")).string();
+    ASSERT_FALSE(platform::writeFileAtomically(file,
+                                               "# user settings\n"
+                                               "[defaults]\n"
+                                               "AppleLanguages=es;en\n"
+                                               "AppleLocale=es_MX\n"
+                                               "Volume=0.5\n"
+                                               "Muted=true\n"
+                                               "Name=Lip meter\n"
+                                               "Colors=red;green;\n"
+                                               "[other]\n"
+                                               "AppleLocale=xx_XX\n")
+                     .isError());
 
     UserDefaults defaults({{"LANG", "fr_FR.UTF-8"}}, file);
     EXPECT_EQ(defaults.arrayForKey(UserDefaults::kLanguagesKey), (Array {"es", "en"}));

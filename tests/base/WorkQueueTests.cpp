@@ -35,7 +35,7 @@ public:
 private:
     std::promise<void> m_open;
     std::shared_future<void> m_opened;
-    std::atomic<bool> m_isOpen { false };
+    std::atomic<bool> m_isOpen {false};
 };
 
 } // namespace
@@ -73,7 +73,7 @@ TEST(WorkQueue, RunsJobsInOrderOnOneThreadAndDeliversOnTheLoop)
 
     for (int i = 0; i < kJobs; ++i)
         EXPECT_EQ(results[i], i);
-    EXPECT_EQ(completionThreads, std::set { mainThread });
+    EXPECT_EQ(completionThreads, std::set {mainThread});
     ASSERT_EQ(jobThreads.size(), 1u);
     EXPECT_NE(*jobThreads.begin(), mainThread);
 }
@@ -129,8 +129,8 @@ TEST(WorkQueue, DestroyingTheQueueDropsWaitingJobsAndJoinsTheRunningOne)
     auto queue = std::make_unique<WorkQueue>("test queue");
     Gate gate;
     std::promise<void> started;
-    std::atomic<bool> runningJobEnded { false };
-    std::atomic<bool> waitingJobRan { false };
+    std::atomic<bool> runningJobEnded {false};
+    std::atomic<bool> waitingJobRan {false};
     auto waitingJobCapture = std::make_shared<int>(0);
     std::weak_ptr<int> waitingJobWatch = waitingJobCapture;
 

@@ -47,7 +47,8 @@ TEST(Rect, ContainsPointWithLeftAndTopEdgesInsideOnly)
         {Rect::null(), {0, 0}, false},
     };
     for (const Case& c : cases)
-        EXPECT_EQ(c.rect.contains(c.point), c.inside) << c.rect.origin.x << "," << c.rect.origin.y << " " << c.point.x << "," << c.point.y;
+        EXPECT_EQ(c.rect.contains(c.point), c.inside)
+            << c.rect.origin.x << "," << c.rect.origin.y << " " << c.point.x << "," << c.point.y;
 }
 
 TEST(Rect, EdgesAndCentres)

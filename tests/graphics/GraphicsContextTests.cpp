@@ -15,7 +15,8 @@ constexpr double pi = std::numbers::pi;
 
 // A white canvas to draw on; pixels are read back from a snapshot.
 struct Canvas {
-    explicit Canvas(double width, double height) : image(Size {width, height})
+    explicit Canvas(double width, double height)
+        : image(Size {width, height})
     {
         image.context().setFillColor(Color::whiteColor());
         image.context().fillRect(Rect(0, 0, width, height));
@@ -177,7 +178,8 @@ TEST(GraphicsContext, GradientStaysInsideTheClip)
     GraphicsContext& g = canvas.context();
     g.saveGState();
     g.clipToRect(Rect(0, 0, 10, 20));
-    g.drawLinearGradient(Gradient({Color::blueColor(), Color::blueColor()}), {0, 0}, {0, 5}, GradientDrawsAfterEndLocation);
+    g.drawLinearGradient(Gradient({Color::blueColor(), Color::blueColor()}), {0, 0}, {0, 5},
+                         GradientDrawsAfterEndLocation);
     g.restoreGState();
     auto image = canvas.snapshot();
     expectColor(image->colorAt(5, 10), Color::blueColor(), "inside");

@@ -49,9 +49,9 @@ Data noisyPng()
 }
 
 // A 1 x 1 GIF whose only colour is red.
-const Data redGif = {'G', 'I', 'F', '8', '9', 'a', 0x01, 0x00, 0x01, 0x00, 0x80, 0x00, 0x00, 0xFF, 0x00, 0x00, 0x00,
-                     0x00, 0x00, 0x2C, 0x00, 0x00, 0x00, 0x00, 0x01, 0x00, 0x01, 0x00, 0x00, 0x02, 0x02, 0x44, 0x01,
-                     0x00, 0x3B};
+const Data redGif
+    = {'G',  'I',  'F',  '8',  '9',  'a',  0x01, 0x00, 0x01, 0x00, 0x80, 0x00, 0x00, 0xFF, 0x00, 0x00, 0x00, 0x00,
+       0x00, 0x2C, 0x00, 0x00, 0x00, 0x00, 0x01, 0x00, 0x01, 0x00, 0x00, 0x02, 0x02, 0x44, 0x01, 0x00, 0x3B};
 
 void expectColor(Color actual, Color expected, double tolerance = 0.02)
 {
@@ -115,7 +115,12 @@ TEST(Image, BodiesThatDoNotDecodeGiveNothing)
         {"png cut in the middle of its data", Data(noisy.begin(), noisy.begin() + noisy.size() / 2)},
         {"png without its end chunk", Data(noisy.begin(), noisy.end() - 12)},
         {"jpeg without its end marker", Data(jpeg.begin(), jpeg.end() - 2)},
-        {"png signature then garbage", [&] { Data d(png.begin(), png.begin() + 8); d.resize(200, 0xAB); return d; }()},
+        {"png signature then garbage",
+         [&] {
+             Data d(png.begin(), png.begin() + 8);
+             d.resize(200, 0xAB);
+             return d;
+         }()},
         // Formats other decoders would take are not accepted.
         {"bmp", dataFromString("BM\x3a\0\0\0\0\0\0\0\x36\0\0\0")},
     };

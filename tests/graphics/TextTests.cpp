@@ -14,13 +14,17 @@ namespace {
 
 constexpr std::string_view adText = "Kiss better tonight: the lip balm that every tester liked best";
 
-Font boldFont() { return *Font::fontWithName("Helvetica-Bold", 13); }
+Font boldFont()
+{
+    return *Font::fontWithName("Helvetica-Bold", 13);
+}
 
 // The family pango actually picks for a font, to see through fontconfig's substitutions.
 std::string loadedFamily(const Font& font)
 {
     PangoContext* context = Font::pangoContext();
-    GPtr<PangoFont> loaded(pango_font_map_load_font(pango_context_get_font_map(context), context, font.pangoDescription()));
+    GPtr<PangoFont> loaded(
+        pango_font_map_load_font(pango_context_get_font_map(context), context, font.pangoDescription()));
     PangoFontDescriptionPtr description(pango_font_describe(loaded.get()));
     return pango_font_description_get_family(description.get());
 }
@@ -135,10 +139,12 @@ TEST(TextLayout, WrapsByWordsIntoWholeLines)
     EXPECT_EQ(cut->size().height, 32);
     EXPECT_TRUE(cut->isTruncated());
     EXPECT_EQ(TextLayout::layout(adText, font, Size {90, 5}, 0, LineBreakMode::WordWrap)->lineCount(), 1);
-    EXPECT_EQ(TextLayout::layout(adText, font, Size {90, TextLayout::unbounded}, 3, LineBreakMode::WordWrap)->lineCount(), 3);
+    EXPECT_EQ(
+        TextLayout::layout(adText, font, Size {90, TextLayout::unbounded}, 3, LineBreakMode::WordWrap)->lineCount(), 3);
 
     // A word longer than the column is broken rather than overflowing it.
-    Size longWord = TextLayout::sizeWithFont("Supercalifragilisticexpialidocious", font, Size {60, TextLayout::unbounded});
+    Size longWord
+        = TextLayout::sizeWithFont("Supercalifragilisticexpialidocious", font, Size {60, TextLayout::unbounded});
     EXPECT_LE(longWord.width, 60);
     EXPECT_GT(longWord.height, 16);
 

@@ -37,8 +37,8 @@ public:
             argv.push_back(argument.data());
         argv.push_back(nullptr);
         platform::GPtr<GError> error;
-        m_started = g_spawn_async_with_pipes(nullptr, argv.data(), nullptr, G_SPAWN_DO_NOT_REAP_CHILD, nullptr,
-                                             nullptr, &m_pid, &m_stdin, &m_stdout, nullptr, platform::outPtr(error));
+        m_started = g_spawn_async_with_pipes(nullptr, argv.data(), nullptr, G_SPAWN_DO_NOT_REAP_CHILD, nullptr, nullptr,
+                                             &m_pid, &m_stdin, &m_stdout, nullptr, platform::outPtr(error));
         if (error)
             m_error = error->message;
     }
@@ -74,7 +74,8 @@ public:
                 m_buffer.erase(0, newline + 1);
                 return line;
             }
-            auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+            auto left
+                = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
             if (left.count() <= 0)
                 return std::nullopt;
             pollfd pfd {m_stdout, POLLIN, 0};

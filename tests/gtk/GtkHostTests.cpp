@@ -16,7 +16,7 @@ using namespace platform;
 namespace {
 
 constexpr guint pollInterval = 20; // milliseconds
-constexpr int pollLimit = 250;     // five seconds
+constexpr int pollLimit = 250; // five seconds
 
 // Calls `check` on the main loop until it returns true or the limit passes, then `done`.
 void pollUntil(std::function<bool()> check, std::function<void(bool)> done)
@@ -27,15 +27,18 @@ void pollUntil(std::function<bool()> check, std::function<void(bool)> done)
         int rounds {0};
     };
     auto* poll = new Poll {std::move(check), std::move(done)};
-    g_timeout_add(pollInterval, [](gpointer data) -> gboolean {
-        auto* poll = static_cast<Poll*>(data);
-        bool ok = poll->check();
-        if (!ok && ++poll->rounds < pollLimit)
-            return G_SOURCE_CONTINUE;
-        poll->done(ok);
-        delete poll;
-        return G_SOURCE_REMOVE;
-    }, poll);
+    g_timeout_add(
+        pollInterval,
+        [](gpointer data) -> gboolean {
+            auto* poll = static_cast<Poll*>(data);
+            bool ok = poll->check();
+            if (!ok && ++poll->rounds < pollLimit)
+                return G_SOURCE_CONTINUE;
+            poll->done(ok);
+            delete poll;
+            return G_SOURCE_REMOVE;
+        },
+        poll);
 }
 
 } // namespace
@@ -74,21 +77,24 @@ TEST(GtkHost, PlacesNativeWidgetsWhereTheirViewsAre)
     bool moved = false;
     bool hidden = false;
     host.setFirstFrameHandler([&] {
-        pollUntil([&] { return placedAt(20, 100); }, [&](bool ok) {
-            placed = ok;
-            // Presses over the widget are its own; presses on our views above it are ours.
-            EXPECT_EQ(TouchInput::nativeViewAt({100, 150}), native.get());
-            EXPECT_EQ(TouchInput::nativeViewAt({60, 130}), nullptr);
-            container->setFrame(Rect(30, 90, 300, 300));
-            pollUntil([&] { return placedAt(40, 110); }, [&](bool ok) {
-                moved = ok;
-                native->setHidden(true);
-                pollUntil([&] { return !gtk_widget_get_visible(widget); }, [&](bool ok) {
-                    hidden = ok;
-                    host.quit();
-                });
-            });
-        });
+        pollUntil([&] { return placedAt(20, 100); },
+                  [&](bool ok) {
+                      placed = ok;
+                      // Presses over the widget are its own; presses on our views above it are ours.
+                      EXPECT_EQ(TouchInput::nativeViewAt({100, 150}), native.get());
+                      EXPECT_EQ(TouchInput::nativeViewAt({60, 130}), nullptr);
+                      container->setFrame(Rect(30, 90, 300, 300));
+                      pollUntil([&] { return placedAt(40, 110); },
+                                [&](bool ok) {
+                                    moved = ok;
+                                    native->setHidden(true);
+                                    pollUntil([&] { return !gtk_widget_get_visible(widget); },
+                                              [&](bool ok) {
+                                                  hidden = ok;
+                                                  host.quit();
+                                              });
+                                });
+                  });
     });
     int status = host.run([&] {
         window->makeKeyAndVisible();

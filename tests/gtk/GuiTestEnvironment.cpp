@@ -65,6 +65,7 @@ private:
     std::unique_ptr<testsupport::PrivateBus> m_bus;
 };
 
-[[maybe_unused]] ::testing::Environment* const environment = ::testing::AddGlobalTestEnvironment(new GuiTestEnvironment);
+[[maybe_unused]] ::testing::Environment* const environment
+    = ::testing::AddGlobalTestEnvironment(new GuiTestEnvironment);
 
 } // namespace

@@ -17,23 +17,30 @@ constexpr const char* kDeserializerDomain = CJSONDeserializer::kErrorDomain;
 
 enum class Entry { Dictionary, Any };
 
-std::optional<Value> deserialize(Entry entry, std::string_view text, platform::Error* error) {
+std::optional<Value> deserialize(Entry entry, std::string_view text, platform::Error* error)
+{
     CJSONDeserializer deserializer;
     return entry == Entry::Dictionary ? deserializer.deserializeAsDictionary(text, error)
                                       : deserializer.deserialize(text, error);
 }
 
-Value parse(std::string_view text) {
+Value parse(std::string_view text)
+{
     platform::Error error;
     auto value = CJSONDeserializer().deserialize(text, &error);
     EXPECT_TRUE(value.has_value()) << text << ": " << error.code << " " << error.message;
     return value.value_or(Value());
 }
 
-std::string written(const Value& value) { return json::CJSONSerializer().serializeObject(value); }
+std::string written(const Value& value)
+{
+    return json::CJSONSerializer().serializeObject(value);
+}
 
-TEST(CJSONDeserializer, ReadsEveryKindOfValue) {
-    Value v = parse(R"( {"s":"h\u00e9llo","n":-0.5e-3,"i":42,"t":true,"f":false,"z":null,"a":[1,[2],{}],"d":{"k":"v"}} )");
+TEST(CJSONDeserializer, ReadsEveryKindOfValue)
+{
+    Value v
+        = parse(R"( {"s":"h\u00e9llo","n":-0.5e-3,"i":42,"t":true,"f":false,"z":null,"a":[1,[2],{}],"d":{"k":"v"}} )");
     ASSERT_TRUE(v.isDictionary());
     EXPECT_EQ(v["s"].toUTF8(), "h\xC3\xA9llo");
     EXPECT_EQ(v["n"].asNumber(), -0.0005);
@@ -52,7 +59,8 @@ TEST(CJSONDeserializer, ReadsEveryKindOfValue) {
 }
 
 // Accepted inputs, shown by the text the writer makes of the value.
-TEST(CJSONDeserializer, AcceptedInputs) {
+TEST(CJSONDeserializer, AcceptedInputs)
+{
     struct Case {
         Entry entry;
         std::string_view input;
@@ -90,7 +98,8 @@ TEST(CJSONDeserializer, AcceptedInputs) {
 }
 
 // Rejected inputs: the error of the outermost construct that failed.
-TEST(CJSONDeserializer, RejectedInputs) {
+TEST(CJSONDeserializer, RejectedInputs)
+{
     using enum CJSONScanner::ErrorCode;
     struct Case {
         Entry entry;
@@ -98,12 +107,14 @@ TEST(CJSONDeserializer, RejectedInputs) {
         CJSONScanner::ErrorCode code;
         std::string_view message; // checked when given
     } cases[] = {
-        {Entry::Dictionary, R"( {"a":1})", DictionaryNotStarted, "Could not scan dictionary. Dictionary that does not start with '{' character."},
+        {Entry::Dictionary, R"( {"a":1})", DictionaryNotStarted,
+         "Could not scan dictionary. Dictionary that does not start with '{' character."},
         {Entry::Dictionary, "[1]", DictionaryNotStarted, ""},
         {Entry::Dictionary, "\xEF\xBB\xBF{\"a\":1}", DictionaryNotStarted, ""}, // a byte-order mark is not skipped
         {Entry::Dictionary, "{a:1}", DictionaryKey, "Could not scan dictionary. Failed to scan a key."},
         {Entry::Dictionary, "{1:1}", DictionaryKey, ""},
-        {Entry::Dictionary, R"({"a" 1})", DictionaryKeyNotTerminated, "Could not scan dictionary. Key was not terminated with a ':' character."},
+        {Entry::Dictionary, R"({"a" 1})", DictionaryKeyNotTerminated,
+         "Could not scan dictionary. Key was not terminated with a ':' character."},
         {Entry::Dictionary, R"({"k":"\q"})", DictionaryValue, "Could not scan dictionary. Failed to scan a value."},
         {Entry::Dictionary, R"({"k":[1,{"x":"\u12"}]})", DictionaryValue, ""},
         {Entry::Dictionary, R"({"a":1 "b":2})", DictionaryDelimiter,
@@ -114,9 +125,11 @@ TEST(CJSONDeserializer, RejectedInputs) {
         {Entry::Any, R"([1,"\q"])", ArrayValue, "Could not scan array. Could not scan a value."},
         {Entry::Any, R"("\q")", StringUnknownEscape, "Could not scan string constant. Unknown escape code."},
         {Entry::Any, "\"abc\\", StringUnknownEscape, ""},
-        {Entry::Any, R"("\u00g9")", StringUnicodeEscape, "Could not scan string constant. Unicode character could not be decoded."},
+        {Entry::Any, R"("\u00g9")", StringUnicodeEscape,
+         "Could not scan string constant. Unicode character could not be decoded."},
         {Entry::Any, R"("\u12")", StringUnicodeEscape, ""},
-        {Entry::Any, "'abc'", StringNotStarted, "Could not scan string constant. String not started by a '\"' character."},
+        {Entry::Any, "'abc'", StringNotStarted,
+         "Could not scan string constant. String not started by a '\"' character."},
         // Choices: no value where one must be, a string cut off, bytes that are not UTF-8.
         {Entry::Any, "x", NoValue, ""},
         {Entry::Any, "   ", NoValue, ""},
@@ -130,12 +143,13 @@ TEST(CJSONDeserializer, RejectedInputs) {
         {Entry::Dictionary, R"({"a":})", DictionaryValue, ""},
         {Entry::Dictionary, R"({"a":fals})", DictionaryValue, ""},
         {Entry::Dictionary, R"({"a":1,,})", DictionaryKey, ""},
-        {Entry::Any, "\"abc", StringNotTerminated, "Could not scan string constant. String not terminated by a '\"' character."},
+        {Entry::Any, "\"abc", StringNotTerminated,
+         "Could not scan string constant. String not terminated by a '\"' character."},
         {Entry::Any, "\"abcdefghijklmnopqrstuvwxyz", StringNotTerminated, ""},
         {Entry::Any, "\"\xFF\"", StringInvalidUTF8, "Could not scan string constant. String is not valid UTF-8."},
-        {Entry::Any, "\"\xC0\xAF\"", StringInvalidUTF8, ""},                 // overlong
-        {Entry::Any, "\"\xED\xA0\x80\"", StringInvalidUTF8, ""},             // encoded surrogate
-        {Entry::Any, "\"\xF4\x90\x80\x80\"", StringInvalidUTF8, ""},         // above U+10FFFF
+        {Entry::Any, "\"\xC0\xAF\"", StringInvalidUTF8, ""}, // overlong
+        {Entry::Any, "\"\xED\xA0\x80\"", StringInvalidUTF8, ""}, // encoded surrogate
+        {Entry::Any, "\"\xF4\x90\x80\x80\"", StringInvalidUTF8, ""}, // above U+10FFFF
         {Entry::Any, "\"0123456789abcdef\xE2\x82\"", StringInvalidUTF8, ""}, // cut sequence
         {Entry::Dictionary, "{\"k\":\"\xFF\"}", DictionaryValue, ""},
     };
@@ -144,7 +158,8 @@ TEST(CJSONDeserializer, RejectedInputs) {
             platform::Error error;
             auto value = deserialize(c.entry, c.input, withSlot ? &error : nullptr);
             EXPECT_FALSE(value) << c.input;
-            if (!withSlot) continue;
+            if (!withSlot)
+                continue;
             EXPECT_EQ(error.domain, kScannerDomain) << c.input;
             EXPECT_EQ(error.code, c.code) << c.input << ": " << error.message;
             EXPECT_FALSE(error.message.empty()) << c.input;
@@ -155,7 +170,8 @@ TEST(CJSONDeserializer, RejectedInputs) {
     }
 }
 
-TEST(CJSONDeserializer, EmptyInputIsTheDeserializersOwnErrorWithoutMessage) {
+TEST(CJSONDeserializer, EmptyInputIsTheDeserializersOwnErrorWithoutMessage)
+{
     for (Entry entry : {Entry::Dictionary, Entry::Any}) {
         platform::Error error;
         EXPECT_FALSE(deserialize(entry, "", &error));
@@ -164,7 +180,8 @@ TEST(CJSONDeserializer, EmptyInputIsTheDeserializersOwnErrorWithoutMessage) {
     EXPECT_FALSE(CJSONDeserializer().deserialize(std::span<const std::uint8_t>(), nullptr));
 }
 
-std::string encode(std::u32string_view text, int unitBytes, bool bigEndian) {
+std::string encode(std::u32string_view text, int unitBytes, bool bigEndian)
+{
     std::string out;
     auto put = [&](char32_t unit) {
         for (int i = 0; i < unitBytes; ++i) {
@@ -183,7 +200,8 @@ std::string encode(std::u32string_view text, int unitBytes, bool bigEndian) {
     return out;
 }
 
-TEST(CJSONDeserializer, DetectsUTF16AndUTF32) {
+TEST(CJSONDeserializer, DetectsUTF16AndUTF32)
+{
     const std::u32string text = U"{\"a\":1,\"\u00e9\":\"x\U0001F600\"}";
     for (int unitBytes : {2, 4}) {
         for (bool bigEndian : {false, true}) {
@@ -197,7 +215,8 @@ TEST(CJSONDeserializer, DetectsUTF16AndUTF32) {
     EXPECT_TRUE(CJSONDeserializer().deserializeAsDictionary(encode(U"{\"a\":[1,2]}", 2, false)));
 }
 
-TEST(CJSONDeserializer, UndecodableUTF16OrUTF32LeavesNoInput) {
+TEST(CJSONDeserializer, UndecodableUTF16OrUTF32LeavesNoInput)
+{
     std::string loneSurrogate = encode(U"[\"x", 2, false) + std::string("\x00\xD8", 2) + encode(U"\"]", 2, false);
     std::string oddLength = encode(U"[1]", 2, false) + "x";
     std::string beyondUnicode = encode(U"[1]", 4, true) + std::string("\x00\x11\x00\x00", 4);
@@ -216,16 +235,19 @@ TEST(CJSONDeserializer, UndecodableUTF16OrUTF32LeavesNoInput) {
     }
 }
 
-TEST(CJSONDeserializer, StringsAcrossBlockBoundaries) {
+TEST(CJSONDeserializer, StringsAcrossBlockBoundaries)
+{
     // Special characters at every offset around the sixteen-byte blocks of the fast path.
     for (std::size_t length = 0; length < 40; ++length) {
         for (std::size_t at = 0; at <= length; ++at) {
             std::string plain(length, 'x');
-            for (std::size_t i = 0; i < length; ++i) plain[i] = static_cast<char>('a' + i % 26);
+            for (std::size_t i = 0; i < length; ++i)
+                plain[i] = static_cast<char>('a' + i % 26);
             struct Special {
                 std::string_view text;
                 std::u16string_view units;
-            } specials[] = {{"\\n", u"\n"}, {"\\\"", u"\""}, {"\xC3\xA9", u"\u00e9"}, {"\xF0\x9F\x98\x80", u"\U0001F600"}};
+            } specials[]
+                = {{"\\n", u"\n"}, {"\\\"", u"\""}, {"\xC3\xA9", u"\u00e9"}, {"\xF0\x9F\x98\x80", u"\U0001F600"}};
             for (const Special& special : specials) {
                 std::string input = "\"" + plain.substr(0, at) + std::string(special.text) + plain.substr(at) + "\"";
                 std::u16string expected(plain.begin(), plain.begin() + static_cast<std::ptrdiff_t>(at));
@@ -238,11 +260,13 @@ TEST(CJSONDeserializer, StringsAcrossBlockBoundaries) {
     }
 }
 
-TEST(CJSONDeserializer, StringsAcrossStorageChunks) {
+TEST(CJSONDeserializer, StringsAcrossStorageChunks)
+{
     // A number array takes eight times its text in storage, so the storage sized from the text is
     // nearly used up when the long strings behind it start, and they must move while being read.
     std::string document = "[[";
-    for (int i = 0; i < 300000; ++i) document += "1,";
+    for (int i = 0; i < 300000; ++i)
+        document += "1,";
     document += "1]";
     std::vector<std::u16string> expected;
     for (int length : {2000000, 100, 3000000}) {
@@ -259,10 +283,12 @@ TEST(CJSONDeserializer, StringsAcrossStorageChunks) {
     const Value v = parse(document);
     ASSERT_EQ(v.size(), 4u);
     EXPECT_EQ(v[0].size(), 300001u);
-    for (std::size_t i = 0; i < expected.size(); ++i) EXPECT_TRUE(v[i + 1].utf16() == expected[i]) << i;
+    for (std::size_t i = 0; i < expected.size(); ++i)
+        EXPECT_TRUE(v[i + 1].utf16() == expected[i]) << i;
 }
 
-TEST(CJSONDeserializer, NumbersAreDoublesReadByLongestPrefix) {
+TEST(CJSONDeserializer, NumbersAreDoublesReadByLongestPrefix)
+{
     struct Case {
         std::string_view input;
         double value;
@@ -301,18 +327,20 @@ TEST(CJSONDeserializer, NumbersAreDoublesReadByLongestPrefix) {
     EXPECT_FALSE(std::signbit(parse("-").asNumber()));
 }
 
-TEST(CJSONDeserializer, NestingIsBoundedAndSaysSo) {
+TEST(CJSONDeserializer, NestingIsBoundedAndSaysSo)
+{
     auto repeated = [](std::string_view text, std::size_t count) {
         std::string out;
-        for (std::size_t i = 0; i < count; ++i) out += text;
+        for (std::size_t i = 0; i < count; ++i)
+            out += text;
         return out;
     };
     auto nested = [](std::size_t depth) { return std::string(depth, '[') + std::string(depth, ']'); };
     EXPECT_TRUE(CJSONDeserializer().deserialize(nested(CJSONScanner::kMaximumDepth)));
 
     const std::string tooDeepMessage = "Could not scan value. Arrays and dictionaries nested deeper than 512 levels.";
-    for (const std::string& input : {nested(CJSONScanner::kMaximumDepth + 1), std::string(100000, '['),
-                                     "{\"a\":" + std::string(100000, '[')}) {
+    for (const std::string& input :
+         {nested(CJSONScanner::kMaximumDepth + 1), std::string(100000, '['), "{\"a\":" + std::string(100000, '[')}) {
         platform::Error error;
         EXPECT_FALSE(CJSONDeserializer().deserialize(input, &error));
         EXPECT_EQ(error, (platform::Error {kScannerDomain, CJSONScanner::NestingTooDeep, tooDeepMessage}));

@@ -13,12 +13,15 @@ struct Outcome {
     std::string output;
 };
 
-Outcome runJsonCheck(const std::string& arguments) {
+Outcome runJsonCheck(const std::string& arguments)
+{
     Outcome outcome;
     FILE* pipe = ::popen((std::string(JSONCHECK_PATH) + " " + arguments + " 2>&1").c_str(), "r");
-    if (!pipe) return outcome;
+    if (!pipe)
+        return outcome;
     char buffer[4096];
-    while (std::size_t n = std::fread(buffer, 1, sizeof buffer, pipe)) outcome.output.append(buffer, n);
+    while (std::size_t n = std::fread(buffer, 1, sizeof buffer, pipe))
+        outcome.output.append(buffer, n);
     const int status = ::pclose(pipe);
     outcome.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
     return outcome;
@@ -26,7 +29,8 @@ Outcome runJsonCheck(const std::string& arguments) {
 
 class JsonCheck : public testing::Test {
 protected:
-    std::string writeFile(const std::string& name, const std::string& bytes) {
+    std::string writeFile(const std::string& name, const std::string& bytes)
+    {
         const auto path = directory_ / name;
         std::ofstream(path, std::ios::binary) << bytes;
         return path.string();
@@ -40,7 +44,8 @@ protected:
     }();
 };
 
-TEST_F(JsonCheck, ReadsAUTF16LittleEndianFile) {
+TEST_F(JsonCheck, ReadsAUTF16LittleEndianFile)
+{
     std::string utf16;
     for (char16_t unit : std::u16string(u"{\"ad\": {\"text\": \"caf\u00e9\", \"n\": [1, 2.5]}}")) {
         utf16.push_back(static_cast<char>(unit & 0xFF));
@@ -51,15 +56,18 @@ TEST_F(JsonCheck, ReadsAUTF16LittleEndianFile) {
     EXPECT_EQ(outcome.output, "{\"ad\":{\"text\":\"caf\xC3\xA9\",\"n\":[1,2.5]}}\n");
 }
 
-TEST_F(JsonCheck, RejectsAHundredThousandDeepArrayWithAClearError) {
-    const Outcome outcome = runJsonCheck("--any " + writeFile("deep.json", std::string(100000, '[') + std::string(100000, ']')));
+TEST_F(JsonCheck, RejectsAHundredThousandDeepArrayWithAClearError)
+{
+    const Outcome outcome
+        = runJsonCheck("--any " + writeFile("deep.json", std::string(100000, '[') + std::string(100000, ']')));
     EXPECT_EQ(outcome.exitCode, 1);
     EXPECT_EQ(outcome.output,
               "error: CJSONScannerErrorDomain -18 Could not scan value. Arrays and dictionaries nested deeper than 512 "
               "levels.\n");
 }
 
-TEST_F(JsonCheck, ModesStandardInputAndUsage) {
+TEST_F(JsonCheck, ModesStandardInputAndUsage)
+{
     const std::string spaced = writeFile("spaced.json", " [1,]");
     EXPECT_EQ(runJsonCheck(spaced).output,
               "error: CJSONScannerErrorDomain -1 Could not scan dictionary. Dictionary that does not start with '{' "

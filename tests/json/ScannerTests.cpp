@@ -1,6 +1,6 @@
+#include "tests/support/CommaLocale.h"
 #include "json/CDataScanner.h"
 #include "json/CJSONScanner.h"
-#include "tests/support/CommaLocale.h"
 
 #include <gtest/gtest.h>
 
@@ -13,11 +13,13 @@ using json::CharacterSet;
 using json::CJSONScanner;
 using json::Value;
 
-std::span<const std::uint8_t> bytes(std::string_view text) {
+std::span<const std::uint8_t> bytes(std::string_view text)
+{
     return {reinterpret_cast<const std::uint8_t*>(text.data()), text.size()};
 }
 
-TEST(CDataScanner, CharactersAndLiterals) {
+TEST(CDataScanner, CharactersAndLiterals)
+{
     const std::string text = "ab";
     auto scanner = CDataScanner::scannerWithData(bytes(text));
     EXPECT_EQ(scanner->currentCharacter(), u'a');
@@ -43,7 +45,8 @@ TEST(CDataScanner, CharactersAndLiterals) {
     EXPECT_EQ(scanner->scanLocation(), 6u);
 }
 
-TEST(CDataScanner, RunsAndSearches) {
+TEST(CDataScanner, RunsAndSearches)
+{
     const std::string text = "  abc123\xC3\xA9::end";
     CDataScanner scanner;
     scanner.setData(bytes(text));
@@ -64,7 +67,8 @@ TEST(CDataScanner, RunsAndSearches) {
     EXPECT_EQ(scanner.remainingString(), u"end");
 }
 
-TEST(CDataScanner, WhitespaceIsTheSixASCIICharacters) {
+TEST(CDataScanner, WhitespaceIsTheSixASCIICharacters)
+{
     const std::string text = " \t\n\v\f\r\xC2\xA0x";
     CDataScanner scanner;
     scanner.setData(bytes(text));
@@ -72,12 +76,14 @@ TEST(CDataScanner, WhitespaceIsTheSixASCIICharacters) {
     EXPECT_EQ(scanner.scanLocation(), 6u); // not the no-break space
 }
 
-TEST(CDataScanner, LongWhitespaceRunsStopAtTheFirstOtherByte) {
+TEST(CDataScanner, LongWhitespaceRunsStopAtTheFirstOtherByte)
+{
     const std::string whitespace = " \t\n\v\f\r";
     for (char stopper : {'x', '\x08', '\x0E', '\x1F', '\xA0', '\0'}) {
         for (std::size_t length = 0; length < 40; ++length) {
             std::string text;
-            for (std::size_t i = 0; i < length; ++i) text += whitespace[i % whitespace.size()];
+            for (std::size_t i = 0; i < length; ++i)
+                text += whitespace[i % whitespace.size()];
             text += stopper;
             text += "   ";
             CDataScanner scanner;
@@ -88,7 +94,8 @@ TEST(CDataScanner, LongWhitespaceRunsStopAtTheFirstOtherByte) {
     }
 }
 
-TEST(CDataScanner, SetDataKeepsTheCursorForTheSameBufferAndEmptyMeansNoInput) {
+TEST(CDataScanner, SetDataKeepsTheCursorForTheSameBufferAndEmptyMeansNoInput)
+{
     const std::string text = "abc";
     CDataScanner scanner;
     scanner.setData(bytes(text));
@@ -105,7 +112,8 @@ TEST(CDataScanner, SetDataKeepsTheCursorForTheSameBufferAndEmptyMeansNoInput) {
     EXPECT_FALSE(scanner.scanNumber());
 }
 
-TEST(CDataScanner, NumberRunsFollowDoubleCharacters) {
+TEST(CDataScanner, NumberRunsFollowDoubleCharacters)
+{
     const std::string text = "1e+5,x";
     CDataScanner scanner;
     scanner.setData(bytes(text));
@@ -124,7 +132,8 @@ TEST(CDataScanner, NumberRunsFollowDoubleCharacters) {
 
 // Each failing scan leaves the cursor where it was and the value slot alone, with or without an
 // error slot.
-TEST(CJSONScanner, FailedScansConsumeNothing) {
+TEST(CJSONScanner, FailedScansConsumeNothing)
+{
     using enum CJSONScanner::ErrorCode;
     struct Case {
         std::string_view input;
@@ -159,7 +168,8 @@ TEST(CJSONScanner, FailedScansConsumeNothing) {
     }
 }
 
-TEST(CJSONScanner, ScansValuesInSequenceWithoutValueSlots) {
+TEST(CJSONScanner, ScansValuesInSequenceWithoutValueSlots)
+{
     const std::string text = R"( "a\nb" 12.5e1 [true] {"k":null} rest)";
     CJSONScanner scanner;
     scanner.setData(bytes(text));
@@ -181,12 +191,16 @@ TEST(CJSONScanner, ScansValuesInSequenceWithoutValueSlots) {
 }
 
 // strtod reads the decimal separator of the process locale; the reader must not.
-TEST(CJSONScanner, NumbersIgnoreTheProcessLocale) {
+TEST(CJSONScanner, NumbersIgnoreTheProcessLocale)
+{
     testsupport::ScopedCommaLocale comma;
     ASSERT_TRUE(comma.isSet());
 
-    for (auto [text, expected] : {std::pair {"0.5", 0.5}, {"-12.25e-1", -1.225}, {"3.141592653589793238", 3.141592653589793},
-                                  {"1.2.3", 1.2}, {"1e400", HUGE_VAL}}) {
+    for (auto [text, expected] : {std::pair {"0.5", 0.5},
+                                  {"-12.25e-1", -1.225},
+                                  {"3.141592653589793238", 3.141592653589793},
+                                  {"1.2.3", 1.2},
+                                  {"1e400", HUGE_VAL}}) {
         const std::string input = text;
         CJSONScanner scanner;
         scanner.setData(bytes(input));

@@ -12,17 +12,25 @@ using json::CJSONDeserializer;
 using json::CJSONSerializer;
 using json::Value;
 
-std::string write(const Value& value) { return CJSONSerializer().serializeObject(value); }
+std::string write(const Value& value)
+{
+    return CJSONSerializer().serializeObject(value);
+}
 
-Value read(std::string_view text) { return CJSONDeserializer().deserialize(text).value(); }
+Value read(std::string_view text)
+{
+    return CJSONDeserializer().deserialize(text).value();
+}
 
-TEST(CJSONSerializer, WritesClickData) {
+TEST(CJSONSerializer, WritesClickData)
+{
     Value click = Value::dictionary(
         {{"interactions", Value::array({Value::fromUTF8("0,57,23,1.250000"), Value::fromUTF8("1,57,23,1.400000")})}});
     EXPECT_EQ(write(click), R"({"interactions":["0,57,23,1.250000","1,57,23,1.400000"]})");
 }
 
-TEST(CJSONSerializer, WritesEachKind) {
+TEST(CJSONSerializer, WritesEachKind)
+{
     const Value same = Value::fromUTF8("same");
     struct Case {
         Value value;
@@ -34,7 +42,8 @@ TEST(CJSONSerializer, WritesEachKind) {
         {Value::fromUTF8("a/b\"c\\\n"), R"("a\/b\"c\\\n")"},
         {Value::fromUTF16(u"\b\f\n\r\t\x7F"), "\"\\b\\f\\n\\r\\t\x7F\""},
         // Other control characters are not allowed raw in JSON text.
-        {Value::fromUTF16(std::u16string {u'a', u'\0', u'\x01', u'\x0B', u'\x1F', u' '}), R"("a\u0000\u0001\u000b\u001f ")"},
+        {Value::fromUTF16(std::u16string {u'a', u'\0', u'\x01', u'\x0B', u'\x1F', u' '}),
+         R"("a\u0000\u0001\u000b\u001f ")"},
         {Value::fromUTF16(u"\u00e9\u20ac\U0001F600"), "\"\xC3\xA9\xE2\x82\xAC\xF0\x9F\x98\x80\""},
         {Value::fromUTF16(std::u16string {u'a', char16_t(0xD800), u'b', char16_t(0xDC01)}), R"("a\ud800b\udc01")"},
         {Value::array({same, same}), R"(["same","same"])"},
@@ -49,10 +58,12 @@ TEST(CJSONSerializer, WritesEachKind) {
         {Value::dictionary({{"b", Value::number(1)}, {"a", Value::array({})}, {"b", Value::number(2)}}),
          R"({"b":2,"a":[]})"},
     };
-    for (const Case& c : cases) EXPECT_EQ(write(c.value), c.text);
+    for (const Case& c : cases)
+        EXPECT_EQ(write(c.value), c.text);
 }
 
-TEST(CJSONSerializer, NumbersReadBackExactly) {
+TEST(CJSONSerializer, NumbersReadBackExactly)
+{
     for (double value : {0.1, 1.0 / 3, 2.2250738585072014e-308, 4.9e-324, 1.7976931348623157e308, 9007199254740993.0,
                          1e15, 1e16, 123e-20, -0.0, double(INFINITY)}) {
         const std::string text = write(Value::number(value));
@@ -62,7 +73,8 @@ TEST(CJSONSerializer, NumbersReadBackExactly) {
     }
 }
 
-TEST(CJSONSerializer, RaisesForWhatItCannotWrite) {
+TEST(CJSONSerializer, RaisesForWhatItCannotWrite)
+{
     struct Case {
         Value value;
         std::string_view message;
@@ -83,7 +95,8 @@ TEST(CJSONSerializer, RaisesForWhatItCannotWrite) {
     EXPECT_THROW(CJSONSerializer().serializeDictionary(Value::array({})), json::GenericException);
 }
 
-TEST(CJSONSerializer, RoundTripsWhatTheReaderReads) {
+TEST(CJSONSerializer, RoundTripsWhatTheReaderReads)
+{
     const std::string_view documents[] = {
         R"({"a":[1,-2.5,1e-300,true,false,null,"x\u0000y"],"\ud800":{"":"\/\\\"\b\f\n\r\t"},"big":1e308})",
         R"({"k0":0,"k1":1,"k2":2,"k3":3,"k4":4,"k5":5,"k6":6,"k7":7,"k8":8,"k9":9,"k1":10,"k10":[{},[]]})",

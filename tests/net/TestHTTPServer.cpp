@@ -8,22 +8,22 @@ namespace testing_support {
 
 namespace {
 
-    constexpr std::size_t kEndlessChunkSize = 64 * 1024;
+constexpr std::size_t kEndlessChunkSize = 64 * 1024;
 
-    void appendEndlessChunk(SoupServerMessage* message)
-    {
-        static const std::string chunk(kEndlessChunkSize, 'x');
-        soup_message_body_append(
-            soup_server_message_get_response_body(message), SOUP_MEMORY_STATIC, chunk.data(), chunk.size());
-    }
+void appendEndlessChunk(SoupServerMessage* message)
+{
+    static const std::string chunk(kEndlessChunkSize, 'x');
+    soup_message_body_append(soup_server_message_get_response_body(message), SOUP_MEMORY_STATIC, chunk.data(),
+                             chunk.size());
+}
 
 } // namespace
 
 TestHTTPServer::TestHTTPServer()
 {
     m_server.reset(soup_server_new(nullptr, nullptr));
-    soup_server_add_handler(
-        m_server.get(), nullptr, reinterpret_cast<SoupServerCallback>(&TestHTTPServer::handle), this, nullptr);
+    soup_server_add_handler(m_server.get(), nullptr, reinterpret_cast<SoupServerCallback>(&TestHTTPServer::handle),
+                            this, nullptr);
     platform::GPtr<GError> error;
     if (!soup_server_listen_local(m_server.get(), 0, SOUP_SERVER_LISTEN_IPV4_ONLY, platform::outPtr(error))) {
         g_printerr("test server: %s\n", error->message);
@@ -51,7 +51,7 @@ int TestHTTPServer::requestCount(const std::string& path) const
 
 void TestHTTPServer::setRoute(const std::string& path, int status, std::string body)
 {
-    m_routes[path] = { status, std::move(body) };
+    m_routes[path] = {status, std::move(body)};
 }
 
 void TestHTTPServer::handle(SoupServer*, SoupServerMessage* message, const char* pathText, void*, void* data)
@@ -104,7 +104,7 @@ void TestHTTPServer::handle(SoupServer*, SoupServerMessage* message, const char*
         soup_message_headers_set_encoding(responseHeaders, SOUP_ENCODING_CHUNKED);
         appendEndlessChunk(message);
         g_signal_connect(message, "wrote-chunk",
-            G_CALLBACK(+[](SoupServerMessage* m, gpointer) { appendEndlessChunk(m); }), nullptr);
+                         G_CALLBACK(+[](SoupServerMessage* m, gpointer) { appendEndlessChunk(m); }), nullptr);
     } else if (path == "/cacheable") {
         soup_message_headers_append(responseHeaders, "Cache-Control", "max-age=600");
         respond(200, "cached body");

@@ -49,7 +49,7 @@ public:
     std::optional<URLResponse> response;
     std::string body;
     std::optional<Error> error;
-    bool ended { false };
+    bool ended {false};
     std::function<void()> onResponse;
 };
 
@@ -78,7 +78,7 @@ protected:
 
     ScopedSimulatedRunLoop loop;
     TestHTTPServer server;
-    URLSession session { std::nullopt };
+    URLSession session {std::nullopt};
 };
 
 TEST_F(URLConnectionTest, GetDeliversHeadBeforeBodyThenFinishes)
@@ -89,7 +89,7 @@ TEST_F(URLConnectionTest, GetDeliversHeadBeforeBodyThenFinishes)
     EXPECT_TRUE(connection->isLoading());
     ASSERT_TRUE(runUntilEnded(delegate));
 
-    EXPECT_EQ(delegate.events, (std::vector<std::string> { "response 200", "data", "finish" }));
+    EXPECT_EQ(delegate.events, (std::vector<std::string> {"response 200", "data", "finish"}));
     EXPECT_EQ(delegate.body, "hello body");
     EXPECT_EQ(delegate.response->valueForHTTPHeaderField("x-test"), "yes");
     EXPECT_EQ(delegate.response->expectedContentLength(), 10);
@@ -123,7 +123,7 @@ TEST_F(URLConnectionTest, ErrorStatusIsAResponseNotAFailure)
     RecordingDelegate delegate;
     auto connection = URLConnection::start(URLRequest(server.url("/status/404")), delegate, session);
     ASSERT_TRUE(runUntilEnded(delegate));
-    EXPECT_EQ(delegate.events, (std::vector<std::string> { "response 404", "data", "finish" }));
+    EXPECT_EQ(delegate.events, (std::vector<std::string> {"response 404", "data", "finish"}));
     EXPECT_EQ(delegate.body, "status body");
 }
 
@@ -134,9 +134,9 @@ TEST_F(URLConnectionTest, EveryRedirectIsReportedWithBothAddresses)
     ASSERT_TRUE(runUntilEnded(delegate));
 
     EXPECT_EQ(delegate.events,
-        (std::vector<std::string> { "redirect " + server.url("/redirect/1") + " -> " + server.url("/redirect/0"),
-            "redirect " + server.url("/redirect/0") + " -> " + server.url("/body"), "response 200", "data",
-            "finish" }));
+              (std::vector<std::string> {"redirect " + server.url("/redirect/1") + " -> " + server.url("/redirect/0"),
+                                         "redirect " + server.url("/redirect/0") + " -> " + server.url("/body"),
+                                         "response 200", "data", "finish"}));
     EXPECT_EQ(delegate.response->url(), server.url("/body"));
     EXPECT_EQ(connection->currentURL(), server.url("/body"));
 }
@@ -167,7 +167,7 @@ TEST_F(URLConnectionTest, SilentServerTimesOutAfterTheIntervalOfVirtualTime)
     EXPECT_FALSE(delegate.ended);
     loop->advanceBy(1.0);
     ASSERT_TRUE(delegate.ended);
-    EXPECT_EQ(delegate.events, (std::vector<std::string> { "fail -1001" }));
+    EXPECT_EQ(delegate.events, (std::vector<std::string> {"fail -1001"}));
     EXPECT_EQ(delegate.error->domain, kURLErrorDomain);
     EXPECT_FALSE(connection->isLoading());
 }
@@ -182,7 +182,7 @@ TEST_F(URLConnectionTest, TimeoutIntervalIsSettable)
     loop->advanceBy(1.9);
     EXPECT_FALSE(delegate.ended);
     loop->advanceBy(0.2);
-    EXPECT_EQ(delegate.events, (std::vector<std::string> { "fail -1001" }));
+    EXPECT_EQ(delegate.events, (std::vector<std::string> {"fail -1001"}));
 }
 
 TEST_F(URLConnectionTest, EndlessBodyFailsOnceTheCapIsPassed)
@@ -193,7 +193,7 @@ TEST_F(URLConnectionTest, EndlessBodyFailsOnceTheCapIsPassed)
     RecordingDelegate delegate;
     auto connection = URLConnection::start(request, delegate, session);
     ASSERT_TRUE(runUntilEnded(delegate));
-    EXPECT_EQ(delegate.events, (std::vector<std::string> { "response 200", "data", "fail -1103" }));
+    EXPECT_EQ(delegate.events, (std::vector<std::string> {"response 200", "data", "fail -1103"}));
     EXPECT_LE(delegate.body.size(), cap);
     EXPECT_EQ(URLRequest().maximumBodySize(), 16u * 1024 * 1024);
 }
@@ -218,7 +218,7 @@ TEST_F(URLConnectionTest, DelegateMayDestroyTheConnectionInsideACallback)
     ASSERT_TRUE(waitFor([&] { return !connection; }));
     settle();
     loop->advanceBy(120);
-    EXPECT_EQ(delegate.events, (std::vector<std::string> { "response 200" }));
+    EXPECT_EQ(delegate.events, (std::vector<std::string> {"response 200"}));
 }
 
 TEST_F(URLConnectionTest, RefusedConnectionMapsToCannotConnect)
@@ -232,14 +232,14 @@ TEST_F(URLConnectionTest, RefusedConnectionMapsToCannotConnect)
     RecordingDelegate delegate;
     auto connection = URLConnection::start(URLRequest(closedURL), delegate, session);
     ASSERT_TRUE(runUntilEnded(delegate));
-    EXPECT_EQ(delegate.events, (std::vector<std::string> { "fail -1004" }));
+    EXPECT_EQ(delegate.events, (std::vector<std::string> {"fail -1004"}));
 }
 
 TEST_F(URLConnectionTest, ReservedInvalidHostsFailWithoutALookup)
 {
-    for (const char* host : { "invalid", "ads.orvex.invalid", "A.B.INVALID", "media.invalid." })
+    for (const char* host : {"invalid", "ads.orvex.invalid", "A.B.INVALID", "media.invalid."})
         EXPECT_TRUE(URLConnection::isReservedInvalidHost(host)) << host;
-    for (const char* host : { "invalid.example", "notinvalid", "127.0.0.1", "ads.orvex.example" })
+    for (const char* host : {"invalid.example", "notinvalid", "127.0.0.1", "ads.orvex.example"})
         EXPECT_FALSE(URLConnection::isReservedInvalidHost(host)) << host;
 
     RecordingDelegate delegate;
@@ -247,7 +247,7 @@ TEST_F(URLConnectionTest, ReservedInvalidHostsFailWithoutALookup)
     ASSERT_TRUE(connection);
     EXPECT_TRUE(delegate.events.empty()) << "reported later, never from inside start";
     ASSERT_TRUE(runUntilEnded(delegate));
-    EXPECT_EQ(delegate.events, (std::vector<std::string> { "fail -1003" }));
+    EXPECT_EQ(delegate.events, (std::vector<std::string> {"fail -1003"}));
 
     // Cancelled before the failure arrives: nothing.
     RecordingDelegate cancelled;
@@ -260,7 +260,7 @@ TEST_F(URLConnectionTest, ReservedInvalidHostsFailWithoutALookup)
 TEST_F(URLConnectionTest, AddressesThatCannotBeSentGiveNoConnection)
 {
     RecordingDelegate delegate;
-    for (const char* url : { "", "not an address", "ftp://127.0.0.1/file", "file:///etc/passwd", "http://" })
+    for (const char* url : {"", "not an address", "ftp://127.0.0.1/file", "file:///etc/passwd", "http://"})
         EXPECT_FALSE(URLConnection::start(URLRequest(url), delegate, session)) << url;
 }
 
@@ -268,7 +268,7 @@ TEST_F(URLConnectionTest, CacheAnswersFreshResponsesUnlessTheRequestIgnoresIt)
 {
     g_autofree char* directory = g_dir_make_tmp("orvex-http-cache-XXXXXX", nullptr);
     ASSERT_TRUE(directory);
-    URLSession cachingSession { std::string(directory) };
+    URLSession cachingSession {std::string(directory)};
     auto fetchPath = [&](const std::string& path) {
         RecordingDelegate delegate;
         auto connection = URLConnection::start(URLRequest(server.url(path)), delegate, cachingSession);

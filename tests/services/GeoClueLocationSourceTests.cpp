@@ -73,9 +73,9 @@ public:
     const std::string& address() const { return m_address; }
 
 private:
-    testsupport::TemporaryDirectory m_directory { "orvex-silent-bus" };
-    int m_fd { -1 };
-    bool m_listening { false };
+    testsupport::TemporaryDirectory m_directory {"orvex-silent-bus"};
+    int m_fd {-1};
+    bool m_listening {false};
     std::string m_address;
 };
 
@@ -121,9 +121,10 @@ public:
     explicit FakeGeoClue(const std::string& busAddress)
     {
         platform::GPtr<GError> error;
-        m_connection.reset(g_dbus_connection_new_for_address_sync(busAddress.c_str(),
-            static_cast<GDBusConnectionFlags>(
-                G_DBUS_CONNECTION_FLAGS_AUTHENTICATION_CLIENT | G_DBUS_CONNECTION_FLAGS_MESSAGE_BUS_CONNECTION),
+        m_connection.reset(g_dbus_connection_new_for_address_sync(
+            busAddress.c_str(),
+            static_cast<GDBusConnectionFlags>(G_DBUS_CONNECTION_FLAGS_AUTHENTICATION_CLIENT
+                                              | G_DBUS_CONNECTION_FLAGS_MESSAGE_BUS_CONNECTION),
             nullptr, nullptr, platform::outPtr(error)));
         if (!m_connection) {
             m_error = error->message;
@@ -135,8 +136,8 @@ public:
         g_signal_connect(m_client.get(), "handle-stop", G_CALLBACK(handleStop), this);
         export_(G_DBUS_INTERFACE_SKELETON(m_manager.get()), "/org/freedesktop/GeoClue2/Manager");
         export_(G_DBUS_INTERFACE_SKELETON(m_client.get()), kClientPath);
-        platform::GPtr<GVariant> reply(g_dbus_connection_call_sync(m_connection.get(), "org.freedesktop.DBus",
-            "/org/freedesktop/DBus", "org.freedesktop.DBus", "RequestName",
+        platform::GPtr<GVariant> reply(g_dbus_connection_call_sync(
+            m_connection.get(), "org.freedesktop.DBus", "/org/freedesktop/DBus", "org.freedesktop.DBus", "RequestName",
             g_variant_new("(su)", "org.freedesktop.GeoClue2", 4u /* do not queue */), G_VARIANT_TYPE("(u)"),
             G_DBUS_CALL_FLAGS_NONE, -1, nullptr, platform::outPtr(error)));
         if (!reply)
@@ -178,13 +179,13 @@ public:
         m_locations.push_back(std::move(location));
     }
 
-    bool denyAccess { false };
-    int starts { 0 };
-    int stops { 0 };
-    int deletions { 0 };
+    bool denyAccess {false};
+    int starts {0};
+    int stops {0};
+    int deletions {0};
     // What the app set on its client before starting it.
     std::string startedDesktopId;
-    guint startedAccuracyLevel { 0 };
+    guint startedAccuracyLevel {0};
 
 private:
     void export_(GDBusInterfaceSkeleton* skeleton, const char* path)
@@ -199,8 +200,8 @@ private:
         gclue_manager_complete_get_client(manager, invocation, kClientPath);
         return TRUE;
     }
-    static gboolean handleDeleteClient(
-        GClueManager* manager, GDBusMethodInvocation* invocation, const char*, FakeGeoClue* self)
+    static gboolean handleDeleteClient(GClueManager* manager, GDBusMethodInvocation* invocation, const char*,
+                                       FakeGeoClue* self)
     {
         ++self->deletions;
         gclue_manager_complete_delete_client(manager, invocation);
@@ -212,8 +213,8 @@ private:
         self->startedDesktopId = gclue_client_get_desktop_id(client) ? gclue_client_get_desktop_id(client) : "";
         self->startedAccuracyLevel = gclue_client_get_requested_accuracy_level(client);
         if (self->denyAccess) {
-            g_dbus_method_invocation_return_dbus_error(
-                invocation, "org.freedesktop.DBus.Error.AccessDenied", "not allowed by the user");
+            g_dbus_method_invocation_return_dbus_error(invocation, "org.freedesktop.DBus.Error.AccessDenied",
+                                                       "not allowed by the user");
             return TRUE;
         }
         gclue_client_complete_start(client, invocation);
@@ -227,8 +228,8 @@ private:
     }
 
     platform::GPtr<GDBusConnection> m_connection;
-    platform::GPtr<GClueManager> m_manager { gclue_manager_skeleton_new() };
-    platform::GPtr<GClueClient> m_client { gclue_client_skeleton_new() };
+    platform::GPtr<GClueManager> m_manager {gclue_manager_skeleton_new()};
+    platform::GPtr<GClueClient> m_client {gclue_client_skeleton_new()};
     std::vector<platform::GPtr<GClueLocation>> m_locations;
     std::string m_error;
 };
@@ -260,7 +261,7 @@ protected:
     }
 
     testsupport::PrivateBus bus;
-    testsupport::ScopedEnvironment systemBus { "DBUS_SYSTEM_BUS_ADDRESS", bus.address() };
+    testsupport::ScopedEnvironment systemBus {"DBUS_SYSTEM_BUS_ADDRESS", bus.address()};
     platform::ScopedSimulatedRunLoop loop;
     std::shared_ptr<GeoClueLocationSource> source = std::make_shared<GeoClueLocationSource>(kDesktopId);
 };
@@ -294,11 +295,11 @@ TEST_F(GeoClueOnAPrivateBus, FixesArriveAndOneWithoutATimeStampIsDatedOnArrival)
     loop->advanceBy(30);
     geoClue.report(52.52, 13.405, 350, std::nullopt);
     ASSERT_TRUE(loop->runUntil([&] { return recorder.fixes.size() == 1; }, kBusAnswerTime));
-    EXPECT_EQ(recorder.fixes[0], (Location { 52.52, 13.405, loop->now(), 350 }));
+    EXPECT_EQ(recorder.fixes[0], (Location {52.52, 13.405, loop->now(), 350}));
 
-    geoClue.report(52.5201, 13.4051, 20, std::pair<guint64, guint64> { 1'699'990'000, 500'000 });
+    geoClue.report(52.5201, 13.4051, 20, std::pair<guint64, guint64> {1'699'990'000, 500'000});
     ASSERT_TRUE(loop->runUntil([&] { return recorder.fixes.size() == 2; }, kBusAnswerTime));
-    EXPECT_EQ(recorder.fixes[1], (Location { 52.5201, 13.4051, 1'699'990'000.5, 20 }));
+    EXPECT_EQ(recorder.fixes[1], (Location {52.5201, 13.4051, 1'699'990'000.5, 20}));
 
     manager.stopUpdatingLocation();
     EXPECT_TRUE(loop->runUntil([&] { return geoClue.stops == 1 && geoClue.deletions == 1; }, kBusAnswerTime));
@@ -317,7 +318,7 @@ TEST_F(GeoClueOnAPrivateBus, ADenialIsReportedAsDenied)
     manager.setDelegate(&recorder);
     manager.startUpdatingLocation();
     ASSERT_TRUE(loop->runUntil([&] { return !recorder.errors.empty(); }, kBusAnswerTime));
-    EXPECT_EQ(recorder.errors, std::vector<int> { platform::kLocationErrorDenied });
+    EXPECT_EQ(recorder.errors, std::vector<int> {platform::kLocationErrorDenied});
     EXPECT_TRUE(source->servicesEnabled());
 }
 

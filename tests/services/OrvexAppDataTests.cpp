@@ -11,9 +11,9 @@ TEST(OrvexAppData, ReadsTheIdAndTheDesktopEntry)
     TemporaryDirectory second;
     platform::createDirectory(platform::joinPath(second.path(), "applications"));
     platform::writeFileAtomically(platform::joinPath(second.path(), "applications/org.example.Kiss.desktop"),
-        std::string_view("[Desktop Entry]\nType=Application\nName=Kiss Test\n"
-                         "Name[xx]=Translated\nExec=kiss\n"));
-    const std::vector<std::string> directories { first.path(), second.path() };
+                                  std::string_view("[Desktop Entry]\nType=Application\nName=Kiss Test\n"
+                                                   "Name[xx]=Translated\nExec=kiss\n"));
+    const std::vector<std::string> directories {first.path(), second.path()};
 
     auto data = OrvexServicesTesting::makeAppData("org.example.Kiss", directories);
     EXPECT_EQ(data->bundleIdentifier(), "org.example.Kiss");

@@ -135,8 +135,7 @@ TEST_F(OrvexImageCacheTest, NamesThatWouldLeaveTheDirectoryAreRefused)
     const auto outside = platform::joinPath(root.path(), "orvex/victim");
     platform::writeFileAtomically(outside, std::string_view("keep"));
 
-    for (const std::string& name :
-        { ""s, "../victim"s, "../../x"s, ".hidden"s, ".."s, "."s, "a/b"s, "/abs"s, "a\0b"s }) {
+    for (const std::string& name : {""s, "../victim"s, "../../x"s, ".hidden"s, ".."s, "."s, "a/b"s, "/abs"s, "a\0b"s}) {
         cache->storeImage(*solidImage(2, 2), name);
         EXPECT_FALSE(cache->imageIsInCache(name)) << name;
         EXPECT_FALSE(cache->fetchImageNamed(name)) << name;
@@ -145,7 +144,7 @@ TEST_F(OrvexImageCacheTest, NamesThatWouldLeaveTheDirectoryAreRefused)
     EXPECT_FALSE(platform::fileExists(platform::joinPath(directory, "a")));
 
     // Any other name is kept exactly as given.
-    for (const std::string& name : { "forward_disable"s, "icon.png"s, "with space"s, "caf\xC3\xA9"s, "a..b"s, "x."s }) {
+    for (const std::string& name : {"forward_disable"s, "icon.png"s, "with space"s, "caf\xC3\xA9"s, "a..b"s, "x."s}) {
         cache->storeImage(*solidImage(2, 2), name);
         EXPECT_TRUE(platform::fileExists(platform::joinPath(directory, name))) << name;
         EXPECT_TRUE(cache->imageIsInCache(name)) << name;
@@ -161,7 +160,7 @@ TEST(OrvexImageCacheSingleton, OneInstanceForTheProcess)
     EXPECT_EQ(&first, &OrvexImageCache::sharedCache());
     EXPECT_EQ(OrvexImageCache::create(), nullptr);
     EXPECT_EQ(first.imageCacheDirectory().rfind("/orvex/image_cache"),
-        first.imageCacheDirectory().size() - std::string_view("/orvex/image_cache").size());
+              first.imageCacheDirectory().size() - std::string_view("/orvex/image_cache").size());
 }
 
 } // namespace

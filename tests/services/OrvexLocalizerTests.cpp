@@ -122,10 +122,10 @@ TEST_F(OrvexLocalizerTest, LanguageNamesTheFileAndTheAddress)
         std::string expected;
     };
     const Case cases[] = {
-        { platform::UserDefaults::Array { "fr", "en" }, "fr" },
-        { platform::UserDefaults::Array { "zh-Hans" }, "zh-Hans" },
-        { platform::UserDefaults::Array {}, "en" },
-        { std::nullopt, "en" },
+        {platform::UserDefaults::Array {"fr", "en"}, "fr"},
+        {platform::UserDefaults::Array {"zh-Hans"}, "zh-Hans"},
+        {platform::UserDefaults::Array {}, "en"},
+        {std::nullopt, "en"},
     };
     for (const auto& c : cases) {
         platform::UserDefaults defaults(platform::UserDefaults::Environment {});
@@ -139,8 +139,8 @@ TEST_F(OrvexLocalizerTest, LanguageNamesTheFileAndTheAddress)
     EXPECT_EQ(localizer->preferredLanguage(), "fr");
     EXPECT_EQ(localizer->stringsPathForLanguage("fr"), directory + "/fr.strings");
     EXPECT_EQ(OrvexLocalizer::stringsURLForLanguage("fr"), server.baseURL() + kFrenchPath);
-    EXPECT_EQ(
-        OrvexLocalizer::stringsURLForLanguage("a b"), server.baseURL() + "/static/iphone/i18n/20090617/a%20b.strings");
+    EXPECT_EQ(OrvexLocalizer::stringsURLForLanguage("a b"),
+              server.baseURL() + "/static/iphone/i18n/20090617/a%20b.strings");
 }
 
 TEST(OrvexLocalizerLocale, CurrentLocaleIsTextOrNone)

@@ -19,7 +19,7 @@ class OrvexLocationManagerTest : public ::testing::Test {
 protected:
     Location fix(double latitude, double longitude, double accuracy, double age = 0) const
     {
-        return Location { latitude, longitude, loop->now() - age, accuracy };
+        return Location {latitude, longitude, loop->now() - age, accuracy};
     }
     std::string cachePath() const { return platform::joinPath(directory, "location.txt"); }
     void makeManager() { manager = OrvexServicesTesting::makeLocationManager(directory, source); }
@@ -108,7 +108,7 @@ TEST_F(OrvexLocationManagerTest, CacheFileDecidesWhetherAnUpdateIsDue)
         double ageHours;
         bool updates;
     };
-    for (const auto& c : { Case { 23, false }, Case { 25, true } }) {
+    for (const auto& c : {Case {23, false}, Case {25, true}}) {
         source = std::make_shared<platform::ScriptedLocationSource>();
         platform::createDirectory(directory);
         platform::writeFileAtomically(cachePath(), std::string_view("1.000000,2.000000"));
@@ -134,15 +134,15 @@ TEST_F(OrvexLocationManagerTest, CacheFileIsReadWithoutTheProcessLocale)
         bool isPosition;
     };
     const Case cases[] {
-        { "52.520000,13.405000", true },
-        { "-33.868820,151.209300", true },
-        { "52,520000,13,405000", false },
-        { "52.520000", false },
-        { "52.520000,13.405000\n", false },
-        { "1e5,2.000000", false },
-        { "nan,2.000000", false },
-        { "", false },
-        { std::string_view("\xFF\xFE", 2), false },
+        {"52.520000,13.405000", true},
+        {"-33.868820,151.209300", true},
+        {"52,520000,13,405000", false},
+        {"52.520000", false},
+        {"52.520000,13.405000\n", false},
+        {"1e5,2.000000", false},
+        {"nan,2.000000", false},
+        {"", false},
+        {std::string_view("\xFF\xFE", 2), false},
     };
     platform::createDirectory(directory);
     for (const auto& c : cases) {
@@ -160,7 +160,7 @@ TEST_F(OrvexLocationManagerTest, CacheFileIsReadWithoutTheProcessLocale)
 
 // Every fix rewrites the cache file on the main thread; GLib's durable writes sync the disk for a
 // file that already has content, which stalls the loop for as long as the disk is busy.
-std::atomic<int> fsyncCalls { 0 };
+std::atomic<int> fsyncCalls {0};
 
 TEST_F(OrvexLocationManagerTest, FixesAreStoredWithoutSyncingTheDisk)
 {
@@ -177,9 +177,9 @@ TEST(OrvexLocationManagerText, PositionAndTimestampTextsHaveSixDecimalsAndAPoint
 {
     testsupport::ScopedCommaLocale comma;
     ASSERT_TRUE(comma.isSet());
-    EXPECT_EQ(OrvexLocationManager::stringForLocation({ 12.3456, -0.5, 0, 5 }), "12.345600,-0.500000");
-    EXPECT_EQ(OrvexLocationManager::stringForLocation({ -33.8688197, 151.2093, 0, 5 }), "-33.868820,151.209300");
-    EXPECT_EQ(OrvexLocationManager::stringForLocation({ 0.0000004, -0.0000005, 0, 5 }), "0.000000,-0.000000");
+    EXPECT_EQ(OrvexLocationManager::stringForLocation({12.3456, -0.5, 0, 5}), "12.345600,-0.500000");
+    EXPECT_EQ(OrvexLocationManager::stringForLocation({-33.8688197, 151.2093, 0, 5}), "-33.868820,151.209300");
+    EXPECT_EQ(OrvexLocationManager::stringForLocation({0.0000004, -0.0000005, 0, 5}), "0.000000,-0.000000");
     EXPECT_EQ(OrvexLocationManager::stringForTimestamp(platform::Date(1'700'000'000.25)), "1700000000.250000");
     EXPECT_EQ(OrvexLocationManager::stringForTimestamp(platform::Date(0)), "0.000000");
 }
@@ -187,8 +187,8 @@ TEST(OrvexLocationManagerText, PositionAndTimestampTextsHaveSixDecimalsAndAPoint
 TEST(LocationManager, ForwardsFixesWhileUpdating)
 {
     struct Recorder : platform::LocationManagerDelegate {
-        void didUpdateToLocation(
-            platform::LocationManager&, const Location& fix, const std::optional<Location>& old) override
+        void didUpdateToLocation(platform::LocationManager&, const Location& fix,
+                                 const std::optional<Location>& old) override
         {
             fixes.push_back(fix);
             olds.push_back(old);
@@ -204,21 +204,21 @@ TEST(LocationManager, ForwardsFixesWhileUpdating)
     auto source = std::make_shared<platform::ScriptedLocationSource>();
     platform::LocationManager manager(source);
     manager.setDelegate(&recorder);
-    source->deliver({ 1, 2, 3, 4 });
+    source->deliver({1, 2, 3, 4});
     EXPECT_TRUE(recorder.fixes.empty());
 
     manager.startUpdatingLocation();
-    source->deliver({ 1, 2, 3, 4 });
-    source->deliver({ 5, 6, 7, 8 });
+    source->deliver({1, 2, 3, 4});
+    source->deliver({5, 6, 7, 8});
     source->fail(platform::kLocationErrorDenied);
     manager.stopUpdatingLocation();
-    source->deliver({ 9, 9, 9, 9 });
+    source->deliver({9, 9, 9, 9});
 
     ASSERT_EQ(recorder.fixes.size(), 2u);
     EXPECT_EQ(recorder.olds[0], std::nullopt);
-    EXPECT_EQ(recorder.olds[1], (Location { 1, 2, 3, 4 }));
-    EXPECT_EQ(recorder.errors, std::vector<int> { platform::kLocationErrorDenied });
-    EXPECT_EQ(manager.location(), (Location { 5, 6, 7, 8 }));
+    EXPECT_EQ(recorder.olds[1], (Location {1, 2, 3, 4}));
+    EXPECT_EQ(recorder.errors, std::vector<int> {platform::kLocationErrorDenied});
+    EXPECT_EQ(manager.location(), (Location {5, 6, 7, 8}));
 }
 
 } // namespace

@@ -25,8 +25,8 @@ public:
     {
         return Owned<OrvexImageCache>(new OrvexImageCache(directory));
     }
-    static Owned<OrvexLocationManager> makeLocationManager(
-        const std::string& directory, std::shared_ptr<platform::LocationSource> source)
+    static Owned<OrvexLocationManager> makeLocationManager(const std::string& directory,
+                                                           std::shared_ptr<platform::LocationSource> source)
     {
         return Owned<OrvexLocationManager>(new OrvexLocationManager(directory, std::move(source)));
     }
@@ -34,8 +34,8 @@ public:
     {
         return Owned<OrvexLocalizer>(new OrvexLocalizer(directory, language));
     }
-    static Owned<OrvexAppData> makeAppData(
-        std::optional<std::string> applicationId, const std::vector<std::string>& dataDirectories)
+    static Owned<OrvexAppData> makeAppData(std::optional<std::string> applicationId,
+                                           const std::vector<std::string>& dataDirectories)
     {
         return Owned<OrvexAppData>(new OrvexAppData(std::move(applicationId), dataDirectories));
     }

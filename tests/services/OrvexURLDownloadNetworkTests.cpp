@@ -40,8 +40,8 @@ public:
     bool ended() const { return successes + failures > 0; }
 
     std::shared_ptr<OrvexURLDownload> download;
-    int successes { 0 };
-    int failures { 0 };
+    int successes {0};
+    int failures {0};
     std::optional<platform::Data> data;
     std::optional<platform::Error> error;
     std::string identifierAfterDrop;
@@ -89,14 +89,14 @@ TEST_F(OrvexURLDownloadNetworkTest, GetAndPostArriveAsSent)
 TEST_F(OrvexURLDownloadNetworkTest, NotFoundFailsWithCodeThreeEvenWithABody)
 {
     server.setFault("/acquisition/gone", AdnetFault().withStatus(404));
-    for (const char* path : { "/no/such/thing", "/acquisition/gone" }) {
+    for (const char* path : {"/no/such/thing", "/acquisition/gone"}) {
         Recorder recorder;
         recorder.start(server.url(path));
         ASSERT_TRUE(waitFor([&] { return recorder.ended(); })) << path;
         loop->runUntil([] { return false; }, std::chrono::milliseconds(100));
         EXPECT_EQ(recorder.successes, 0) << path;
         EXPECT_EQ(recorder.failures, 1) << path;
-        EXPECT_EQ(recorder.error, (platform::Error { "kOrvexURLDownloadErrorDomain", -3, {} })) << path;
+        EXPECT_EQ(recorder.error, (platform::Error {"kOrvexURLDownloadErrorDomain", -3, {}})) << path;
     }
 }
 

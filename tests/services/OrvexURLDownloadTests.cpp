@@ -50,9 +50,9 @@ public:
     bool ended() const { return successes + failures > 0; }
 
     std::shared_ptr<OrvexURLDownload> download;
-    bool dropInsideReport { true };
-    int successes { 0 };
-    int failures { 0 };
+    bool dropInsideReport {true};
+    int successes {0};
+    int failures {0};
     std::optional<platform::Data> data;
     std::optional<platform::Error> error;
     std::string targetURL;
@@ -68,10 +68,10 @@ std::shared_ptr<const platform::Device> fixtureDevice(const std::string& directo
     sources.machineIdPath = platform::joinPath(directory, withMachineId ? "machine-id" : "missing");
     sources.fallbackMachineIdPath = sources.machineIdPath;
     platform::writeFileAtomically(sources.productNamePath, std::string_view("Test Phone\n"));
-    platform::writeFileAtomically(
-        sources.osReleasePath, std::string_view("NAME=\"Debian GNU/Linux\"\nVERSION_ID=\"12.4\"\n"));
-    platform::writeFileAtomically(
-        platform::joinPath(directory, "machine-id"), std::string_view("0123456789abcdef0123456789abcdef\n"));
+    platform::writeFileAtomically(sources.osReleasePath,
+                                  std::string_view("NAME=\"Debian GNU/Linux\"\nVERSION_ID=\"12.4\"\n"));
+    platform::writeFileAtomically(platform::joinPath(directory, "machine-id"),
+                                  std::string_view("0123456789abcdef0123456789abcdef\n"));
     return std::make_shared<platform::Device>(sources, "org.example.Test");
 }
 
@@ -131,8 +131,8 @@ TEST_F(OrvexURLDownloadTest, StatusDecidesSuccessOrFailureWithCodeThree)
         int status;
         bool success;
     };
-    for (const auto& c : { Case { 200, true }, Case { 204, true }, Case { 399, true }, Case { 400, false },
-             Case { 404, false }, Case { 500, false } }) {
+    for (const auto& c : {Case {200, true}, Case {204, true}, Case {399, true}, Case {400, false}, Case {404, false},
+                          Case {500, false}}) {
         const auto path = "/answer/" + std::to_string(c.status);
         server.setRoute(path, c.status, "a body that must not be offered");
         Recorder recorder;
@@ -142,7 +142,7 @@ TEST_F(OrvexURLDownloadTest, StatusDecidesSuccessOrFailureWithCodeThree)
         EXPECT_EQ(recorder.successes, c.success ? 1 : 0) << c.status;
         EXPECT_EQ(recorder.failures, c.success ? 0 : 1) << c.status;
         if (!c.success) {
-            EXPECT_EQ(recorder.error, (platform::Error { "kOrvexURLDownloadErrorDomain", -3, {} }));
+            EXPECT_EQ(recorder.error, (platform::Error {"kOrvexURLDownloadErrorDomain", -3, {}}));
             EXPECT_TRUE(!recorder.data || recorder.data->empty()) << c.status;
         }
     }
@@ -154,8 +154,8 @@ TEST_F(OrvexURLDownloadTest, StartFailuresAreReportedAtOnce)
         const char* address;
         int code;
     };
-    for (const auto& c : { Case { "not an address", -1 }, Case { "http://exa mple.com/", -1 }, Case { "  ", -1 },
-             Case { "ftp://127.0.0.1/file", -2 } }) {
+    for (const auto& c : {Case {"not an address", -1}, Case {"http://exa mple.com/", -1}, Case {"  ", -1},
+                          Case {"ftp://127.0.0.1/file", -2}}) {
         Recorder recorder;
         recorder.start(c.address);
         EXPECT_EQ(recorder.failures, 1) << c.address;
@@ -242,8 +242,8 @@ TEST(OrvexURLDownloadText, UserAgentAndDescriptionFormats)
     TemporaryDirectory fixtures;
     auto device = fixtureDevice(fixtures.path(), true);
     EXPECT_EQ(OrvexURLDownload::userAgentFor(*device, std::string("en_US")),
-        "Mozilla/5.0 (Test Phone; U; CPU Debian GNU/Linux 12_4 like Mac OS X; HW " + device->machine()
-            + "; en_us) AppleWebKit/525.18.1 (KHTML, like Gecko) (Orvex-iSDK-20090617)");
+              "Mozilla/5.0 (Test Phone; U; CPU Debian GNU/Linux 12_4 like Mac OS X; HW " + device->machine()
+                  + "; en_us) AppleWebKit/525.18.1 (KHTML, like Gecko) (Orvex-iSDK-20090617)");
     EXPECT_NE(OrvexURLDownload::userAgentFor(*device, std::nullopt).find("; (null)) AppleWebKit"), std::string::npos);
     EXPECT_EQ(&OrvexURLDownload::userAgent(), &OrvexURLDownload::userAgent());
 
@@ -253,7 +253,7 @@ TEST(OrvexURLDownloadText, UserAgentAndDescriptionFormats)
     char address[32];
     std::snprintf(address, sizeof address, "%p", static_cast<void*>(download.get()));
     EXPECT_EQ(download->description(),
-        "<OrvexURLDownload " + std::string(address) + " identifier:back url:http://media.example/back.png>");
+              "<OrvexURLDownload " + std::string(address) + " identifier:back url:http://media.example/back.png>");
 }
 
 TEST(OrvexURLDownloadText, TrimsWhiteSpaceAndLineBreaksAtBothEnds)
@@ -262,9 +262,9 @@ TEST(OrvexURLDownloadText, TrimsWhiteSpaceAndLineBreaksAtBothEnds)
         const char* in;
         const char* out;
     };
-    for (const auto& c : { Case { "http://a/b", "http://a/b" }, Case { " \t\r\n\v\fhttp://a/b \n", "http://a/b" },
-             Case { "\xC2\xA0http://a/b\xE2\x80\xA8", "http://a/b" }, Case { "http://a/ b", "http://a/ b" },
-             Case { "\n\n", "" } }) {
+    for (const auto& c : {Case {"http://a/b", "http://a/b"}, Case {" \t\r\n\v\fhttp://a/b \n", "http://a/b"},
+                          Case {"\xC2\xA0http://a/b\xE2\x80\xA8", "http://a/b"}, Case {"http://a/ b", "http://a/ b"},
+                          Case {"\n\n", ""}}) {
         EXPECT_EQ(OrvexURLDownload::trimmedAddress(c.in), c.out) << c.in;
     }
 }

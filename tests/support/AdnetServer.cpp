@@ -46,7 +46,8 @@ std::vector<std::string> childEnvironment()
         entries.push_back(std::move(text));
     }
     if (!hasLeakOptions)
-        entries.push_back(std::string("LSAN_OPTIONS=suppressions=") + ORVEX_LSAN_SUPPRESSIONS + ":print_suppressions=0");
+        entries.push_back(std::string("LSAN_OPTIONS=suppressions=") + ORVEX_LSAN_SUPPRESSIONS
+                          + ":print_suppressions=0");
     return entries;
 }
 
@@ -188,9 +189,15 @@ std::string AdnetFault::toJSON() const
     return json::CJSONSerializer().serializeObject(json::Value::dictionaryFromMembers(members));
 }
 
-AdnetServer::AdnetServer() { start(Options {}); }
+AdnetServer::AdnetServer()
+{
+    start(Options {});
+}
 
-AdnetServer::AdnetServer(Options options) { start(options); }
+AdnetServer::AdnetServer(Options options)
+{
+    start(options);
+}
 
 AdnetServer::~AdnetServer()
 {
@@ -201,9 +208,15 @@ AdnetServer::~AdnetServer()
     EXPECT_EQ(status, 0) << "orvex-adnet did not stop cleanly (a crash, or a leak reported by the sanitizers)";
 }
 
-std::string AdnetServer::binaryPath() { return ORVEX_ADNET_BINARY; }
+std::string AdnetServer::binaryPath()
+{
+    return ORVEX_ADNET_BINARY;
+}
 
-std::string AdnetServer::builtInCatalogPath() { return ORVEX_ADNET_CATALOG; }
+std::string AdnetServer::builtInCatalogPath()
+{
+    return ORVEX_ADNET_CATALOG;
+}
 
 void AdnetServer::start(const Options& options)
 {
@@ -236,7 +249,8 @@ void AdnetServer::start(const Options& options)
         ssize_t n = ready > 0 ? ::read(m_stdout, buffer, sizeof buffer) : -1;
         if (n <= 0) {
             int status = stop();
-            ADD_FAILURE() << "orvex-adnet did not say where it listens (" << (ready == 0 ? "timed out" : "exit status " + std::to_string(status))
+            ADD_FAILURE() << "orvex-adnet did not say where it listens ("
+                          << (ready == 0 ? "timed out" : "exit status " + std::to_string(status))
                           << "); its output: " << line;
             return;
         }

@@ -20,9 +20,9 @@ struct LoggedRequest {
     double time {0};
     std::string method;
     std::string path;
-    std::string rawQuery;          // exactly as sent, still escaped
-    HeaderList query;              // pairs in arrival order, percent escapes replaced ("+" kept)
-    HeaderList headers;            // as the server's HTTP library reports them
+    std::string rawQuery; // exactly as sent, still escaped
+    HeaderList query; // pairs in arrival order, percent escapes replaced ("+" kept)
+    HeaderList headers; // as the server's HTTP library reports them
     std::string body;
 
     // First value of a query key (case-sensitive), or none.
@@ -35,23 +35,55 @@ struct LoggedRequest {
 // Misbehaviour for one path of the network (see the README's "The local ad network"):
 // server.setFault("/ad_source.php", AdnetFault().withStatus(500).withTimes(1)).
 struct AdnetFault {
-    std::optional<int> status;              // answer with this status; the body stays
-    std::optional<double> delay;            // seconds before answering
-    std::optional<std::size_t> truncate;    // cut the body to this many bytes
-    std::optional<std::uint64_t> oversize;  // a body of this many bytes, streamed
-    bool notJSON {false};                   // bytes that are not JSON
-    bool redirectLoop {false};              // redirect to itself forever
-    std::optional<std::size_t> closeAfter;  // hang up after this many body bytes
-    std::optional<int> times;               // only for the next N requests
+    std::optional<int> status; // answer with this status; the body stays
+    std::optional<double> delay; // seconds before answering
+    std::optional<std::size_t> truncate; // cut the body to this many bytes
+    std::optional<std::uint64_t> oversize; // a body of this many bytes, streamed
+    bool notJSON {false}; // bytes that are not JSON
+    bool redirectLoop {false}; // redirect to itself forever
+    std::optional<std::size_t> closeAfter; // hang up after this many body bytes
+    std::optional<int> times; // only for the next N requests
 
-    AdnetFault& withStatus(int code) { status = code; return *this; }
-    AdnetFault& withDelay(double seconds) { delay = seconds; return *this; }
-    AdnetFault& withTruncate(std::size_t bytes) { truncate = bytes; return *this; }
-    AdnetFault& withOversize(std::uint64_t bytes) { oversize = bytes; return *this; }
-    AdnetFault& withNotJSON() { notJSON = true; return *this; }
-    AdnetFault& withRedirectLoop() { redirectLoop = true; return *this; }
-    AdnetFault& withCloseAfter(std::size_t bytes) { closeAfter = bytes; return *this; }
-    AdnetFault& withTimes(int count) { times = count; return *this; }
+    AdnetFault& withStatus(int code)
+    {
+        status = code;
+        return *this;
+    }
+    AdnetFault& withDelay(double seconds)
+    {
+        delay = seconds;
+        return *this;
+    }
+    AdnetFault& withTruncate(std::size_t bytes)
+    {
+        truncate = bytes;
+        return *this;
+    }
+    AdnetFault& withOversize(std::uint64_t bytes)
+    {
+        oversize = bytes;
+        return *this;
+    }
+    AdnetFault& withNotJSON()
+    {
+        notJSON = true;
+        return *this;
+    }
+    AdnetFault& withRedirectLoop()
+    {
+        redirectLoop = true;
+        return *this;
+    }
+    AdnetFault& withCloseAfter(std::size_t bytes)
+    {
+        closeAfter = bytes;
+        return *this;
+    }
+    AdnetFault& withTimes(int count)
+    {
+        times = count;
+        return *this;
+    }
 
     std::string toJSON() const;
 };
@@ -69,8 +101,8 @@ struct ProcessResult {
 class AdnetServer {
 public:
     struct Options {
-        std::string catalogPath;                  // empty: the built-in catalog
-        std::string logPath;                      // empty: no log file
+        std::string catalogPath; // empty: the built-in catalog
+        std::string logPath; // empty: no log file
         std::vector<std::string> extraArguments;
     };
 

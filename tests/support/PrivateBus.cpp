@@ -15,31 +15,31 @@ namespace testsupport {
 
 namespace {
 
-    // Real time for dbus-daemon to come up and print its address.
-    constexpr int kStartTimeoutMilliseconds = 10'000;
+// Real time for dbus-daemon to come up and print its address.
+constexpr int kStartTimeoutMilliseconds = 10'000;
 
-    // Reads the daemon's first line; empty on time-out or end of output.
-    std::string readLine(int fd)
-    {
-        std::string line;
-        for (;;) {
-            pollfd ready { fd, POLLIN, 0 };
-            const int polled = ::poll(&ready, 1, kStartTimeoutMilliseconds);
-            if (polled < 0 && errno == EINTR)
-                continue;
-            if (polled <= 0)
-                return {};
-            char byte = 0;
-            const ssize_t n = ::read(fd, &byte, 1);
-            if (n < 0 && errno == EINTR)
-                continue;
-            if (n <= 0)
-                return {};
-            if (byte == '\n')
-                return line;
-            line += byte;
-        }
+// Reads the daemon's first line; empty on time-out or end of output.
+std::string readLine(int fd)
+{
+    std::string line;
+    for (;;) {
+        pollfd ready {fd, POLLIN, 0};
+        const int polled = ::poll(&ready, 1, kStartTimeoutMilliseconds);
+        if (polled < 0 && errno == EINTR)
+            continue;
+        if (polled <= 0)
+            return {};
+        char byte = 0;
+        const ssize_t n = ::read(fd, &byte, 1);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            return {};
+        if (byte == '\n')
+            return line;
+        line += byte;
     }
+}
 
 } // namespace
 
@@ -51,14 +51,15 @@ PrivateBus::PrivateBus()
     }
     const std::string listen = "--address=unix:path=" + m_directory.path() + "/bus";
     const char* argv[]
-        = { "dbus-daemon", "--session", "--nofork", "--nopidfile", "--print-address=1", listen.c_str(), nullptr };
+        = {"dbus-daemon", "--session", "--nofork", "--nopidfile", "--print-address=1", listen.c_str(), nullptr};
     GPid pid = 0;
     int out = -1;
     platform::GPtr<GError> error;
     const bool spawned = g_spawn_async_with_pipes(
         nullptr, const_cast<gchar**>(argv), nullptr,
         static_cast<GSpawnFlags>(G_SPAWN_SEARCH_PATH | G_SPAWN_DO_NOT_REAP_CHILD),
-        [](gpointer) { ::prctl(PR_SET_PDEATHSIG, SIGTERM); }, nullptr, &pid, nullptr, &out, nullptr, platform::outPtr(error));
+        [](gpointer) { ::prctl(PR_SET_PDEATHSIG, SIGTERM); }, nullptr, &pid, nullptr, &out, nullptr,
+        platform::outPtr(error));
     if (!spawned) {
         m_error = std::string("cannot start dbus-daemon (") + error->message
             + "); it comes with the Debian package 'dbus-daemon', which scripts/setup installs";
@@ -77,7 +78,7 @@ PrivateBus::~PrivateBus()
         return;
     ::kill(m_pid, SIGTERM);
     int status = 0;
-    while (::waitpid(m_pid, &status, 0) < 0 && errno == EINTR) { }
+    while (::waitpid(m_pid, &status, 0) < 0 && errno == EINTR) {}
 }
 
 ::testing::AssertionResult PrivateBus::isRunning() const

@@ -24,8 +24,8 @@ public:
     const std::string& address() const { return m_address; }
 
 private:
-    TemporaryDirectory m_directory { "orvex-bus" };
-    pid_t m_pid { -1 };
+    TemporaryDirectory m_directory {"orvex-bus"};
+    pid_t m_pid {-1};
     std::string m_address;
     std::string m_error;
 };

@@ -28,7 +28,7 @@ public:
 
 private:
     std::string m_name;
-    bool m_hadValue { false };
+    bool m_hadValue {false};
     std::string m_previous;
 };
 

@@ -17,8 +17,15 @@ namespace {
 
 class Socket {
 public:
-    explicit Socket(int fd) : m_fd(fd) {}
-    ~Socket() { if (m_fd >= 0) ::close(m_fd); }
+    explicit Socket(int fd)
+        : m_fd(fd)
+    {
+    }
+    ~Socket()
+    {
+        if (m_fd >= 0)
+            ::close(m_fd);
+    }
     Socket(const Socket&) = delete;
     Socket& operator=(const Socket&) = delete;
     int fd() const { return m_fd; }
@@ -176,8 +183,8 @@ HttpReply SimpleHttpClient::parse(std::string_view raw)
         std::from_chars(length->data(), length->data() + length->size(), expected);
         reply.body = rest.substr(0, std::min(expected, rest.size()));
         if (rest.size() < expected)
-            reply.error = "connection closed after " + std::to_string(rest.size()) + " of " +
-                          std::to_string(expected) + " body bytes";
+            reply.error = "connection closed after " + std::to_string(rest.size()) + " of " + std::to_string(expected)
+                + " body bytes";
         return reply;
     }
     reply.body = rest;

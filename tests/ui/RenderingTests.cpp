@@ -58,8 +58,8 @@ std::shared_ptr<const Image> quadrantImage()
 {
     ImageContext context({2, 2});
     auto& gc = context.context();
-    const std::pair<Rect, Color> quadrants[] = {
-        {Rect(0, 0, 1, 1), red}, {Rect(1, 0, 1, 1), green}, {Rect(0, 1, 1, 1), blue}, {Rect(1, 1, 1, 1), white}};
+    const std::pair<Rect, Color> quadrants[]
+        = {{Rect(0, 0, 1, 1), red}, {Rect(1, 0, 1, 1), green}, {Rect(0, 1, 1, 1), blue}, {Rect(1, 1, 1, 1), white}};
     for (auto& [rect, color] : quadrants) {
         gc.setFillColor(color);
         gc.fillRect(rect);
@@ -121,16 +121,16 @@ TEST(Rendering, AViewTreeLandsOnTheScreenWithTransformsAlphaAndClipping)
     auto image = host.renderScreen();
     ASSERT_TRUE(image);
     EXPECT_EQ(image->size(), (Size {320, 480}));
-    expectColor(*image, 1, 1, black);           // status bar
-    expectColor(*image, 300, 300, white);       // window background
-    expectColor(*image, 20, 40, blue);          // clipping view
-    expectColor(*image, 100, 120, red);         // subview inside the clip
-    expectColor(*image, 120, 140, white);       // subview outside the clip
+    expectColor(*image, 1, 1, black); // status bar
+    expectColor(*image, 300, 300, white); // window background
+    expectColor(*image, 20, 40, blue); // clipping view
+    expectColor(*image, 100, 120, red); // subview inside the clip
+    expectColor(*image, 120, 140, white); // subview outside the clip
     expectColor(*image, 175, 55, Color::colorWithWhite(0.5)); // half-transparent black on white
-    expectColor(*image, 230, 50, white);        // hidden view
-    expectColor(*image, 250, 102, green);       // turned view: taller than its frame was
-    expectColor(*image, 235, 120, white);       //   and narrower
-    constexpr double filtered = 0.1;            // picture scaled 20x: four quadrants
+    expectColor(*image, 230, 50, white); // hidden view
+    expectColor(*image, 250, 102, green); // turned view: taller than its frame was
+    expectColor(*image, 235, 120, white); //   and narrower
+    constexpr double filtered = 0.1; // picture scaled 20x: four quadrants
     expectColor(*image, 14, 204, red, filtered);
     expectColor(*image, 46, 204, green, filtered);
     expectColor(*image, 14, 236, blue, filtered);
@@ -352,9 +352,10 @@ TEST(SimHost, ScriptedGesturesRunInVirtualTime)
     host.drag({{10, 30}, {20, 40}, {30, 50}}, 0.1);
     host.advance(1);
     host.doubleTap({100, 120});
-    EXPECT_EQ(tracker->log, (std::vector<std::string> {"began 10,10 x1", "moved 20,20 x1", "moved 30,30 x1",
-                                                      "ended 30,30 x1", "began 100,100 x1", "ended 100,100 x1",
-                                                      "began 100,100 x2", "ended 100,100 x2"}));
+    EXPECT_EQ(
+        tracker->log,
+        (std::vector<std::string> {"began 10,10 x1", "moved 20,20 x1", "moved 30,30 x1", "ended 30,30 x1",
+                                   "began 100,100 x1", "ended 100,100 x1", "began 100,100 x2", "ended 100,100 x2"}));
     EXPECT_NEAR(tracker->times[3] - tracker->times[0], 0.3, 1e-9);
     EXPECT_NEAR(tracker->times[6] - tracker->times[5], SimHost::defaultDoubleTapGap, 1e-9);
 }

@@ -69,7 +69,10 @@ private:
 
 class RecordingController : public ViewController {
 public:
-    explicit RecordingController(std::vector<std::string>& log) : m_log(log) {}
+    explicit RecordingController(std::vector<std::string>& log)
+        : m_log(log)
+    {
+    }
     void touchesBegan(const TouchSet&, const Event&) override { m_log.push_back("controller began"); }
 
 private:
@@ -237,13 +240,9 @@ TEST(HitTesting, FindsTheFrontmostVisibleInteractiveView)
         View* expected;
     };
     const Case cases[] = {
-        {{60, 60}, front.get()},
-        {{10, 10}, back.get()},
-        {{149.9, 149.9}, front.get()},
+        {{60, 60}, front.get()},    {{10, 10}, back.get()},     {{149.9, 149.9}, front.get()},
         {{150, 150}, back.get()}, // the right and bottom edges lie outside
-        {{200, 100}, window.get()},
-        {{50, 265}, rotated.get()},
-        {{20, 310}, window.get()},
+        {{200, 100}, window.get()}, {{50, 265}, rotated.get()}, {{20, 310}, window.get()},
     };
     for (auto& c : cases)
         EXPECT_EQ(window->hitTest(c.point, nullptr).get(), c.expected) << c.point;
@@ -418,11 +417,16 @@ TEST(OpenURL, HandsOverOnlyPhoneSchemes)
         bool handedOver;
     };
     const Case cases[] = {
-        {"http://example.com/a", true},        {"https://example.com/", true},
-        {"mailto:someone@example.com", true},  {"tel:555-123", true},
-        {"sms:555123", true},                  {"itms://itunes.example.com/app/x", true},
-        {"itms-apps://itunes.example.com/x", true}, {"file:///etc/passwd", false},
-        {"javascript:alert(1)", false},        {"ftp://example.com/file", false},
+        {"http://example.com/a", true},
+        {"https://example.com/", true},
+        {"mailto:someone@example.com", true},
+        {"tel:555-123", true},
+        {"sms:555123", true},
+        {"itms://itunes.example.com/app/x", true},
+        {"itms-apps://itunes.example.com/x", true},
+        {"file:///etc/passwd", false},
+        {"javascript:alert(1)", false},
+        {"ftp://example.com/file", false},
         {"HTTP://EXAMPLE.COM/", true},
     };
     std::vector<std::string> expected;
@@ -454,7 +458,11 @@ namespace {
 // Moves the layer's x position by `offset` for `duration` seconds from when it was added.
 class ShiftAnimation : public LayerAnimation {
 public:
-    ShiftAnimation(double offset, double duration) : m_offset(offset), m_duration(duration) {}
+    ShiftAnimation(double offset, double duration)
+        : m_offset(offset)
+        , m_duration(duration)
+    {
+    }
     void apply(LayerValues& values, double time) const override
     {
         if (time - m_start < m_duration)

@@ -9,10 +9,10 @@ namespace adnet {
 
 // What an ad request asks for, as far as choosing the ad goes.
 struct AdChoice {
-    std::string publisher;   // "s"
-    std::string adType;      // "ad_type"; empty means "bar"
-    bool test {false};       // "m" is "test"
-    std::string testAction;  // "test_action"
+    std::string publisher; // "s"
+    std::string adType; // "ad_type"; empty means "bar"
+    bool test {false}; // "m" is "test"
+    std::string testAction; // "test_action"
 };
 
 // Chooses the ad for each request: the next one of the catalog, round robin per publisher.
@@ -20,7 +20,10 @@ struct AdChoice {
 // be one that never rotates).
 class AdPicker {
 public:
-    explicit AdPicker(const Catalog& catalog) : m_catalog(catalog) {}
+    explicit AdPicker(const Catalog& catalog)
+        : m_catalog(catalog)
+    {
+    }
 
     // The ad to serve, or nullptr when no ad fits.
     const CatalogAd* pick(const AdChoice& choice);

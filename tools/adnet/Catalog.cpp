@@ -52,8 +52,8 @@ std::optional<PictureStore::Spec> readPicture(const json::Value& value, std::str
         const json::Value& v = member.value;
         if (key == "size") {
             auto side = [](const json::Value& n) {
-                return n.isNumber() && n.asNumber() >= 1 && n.asNumber() <= PictureStore::kMaxPictureSide &&
-                       std::floor(n.asNumber()) == n.asNumber();
+                return n.isNumber() && n.asNumber() >= 1 && n.asNumber() <= PictureStore::kMaxPictureSide
+                    && std::floor(n.asNumber()) == n.asNumber();
             };
             if (!v.isArray() || v.size() != 2 || !side(v[0]) || !side(v[1])) {
                 error = "\"size\" wants [width, height] in whole pixels from 1 to 2048";
@@ -164,9 +164,15 @@ std::optional<CatalogAd> readAd(const json::Value& value, std::string& error)
 
 } // namespace
 
-std::string CatalogAd::action() const { return answer["6"].toUTF8(); }
+std::string CatalogAd::action() const
+{
+    return answer["6"].toUTF8();
+}
 
-std::string CatalogAd::clickPath() const { return std::string(Catalog::kClickFolder) + id; }
+std::string CatalogAd::clickPath() const
+{
+    return std::string(Catalog::kClickFolder) + id;
+}
 
 json::Value CatalogAd::answerFor(std::string_view language, std::string_view base) const
 {

@@ -1,8 +1,8 @@
 #pragma once
 
-#include "json/Value.h"
 #include "tools/adnet/FaultTable.h"
 #include "tools/adnet/PictureStore.h"
+#include "json/Value.h"
 
 #include <optional>
 #include <string>
@@ -17,10 +17,10 @@ namespace adnet {
 struct CatalogAd {
     std::string id;
     std::string adType {"bar"}; // the request's "ad_type" it answers: "bar" or "full_screen"
-    bool rotate {true};         // false: served only when a test request names it
-    json::Value answer;         // dictionary
+    bool rotate {true}; // false: served only when a test request names it
+    json::Value answer; // dictionary
     std::vector<std::pair<std::string, json::Value>> localized; // language -> members replaced
-    json::Value click;          // click response (dictionary), or null for the default one
+    json::Value click; // click response (dictionary), or null for the default one
 
     // The ad's action, "6" of its answer.
     std::string action() const;

@@ -78,8 +78,8 @@ std::optional<Fault> Fault::fromJSON(const json::Value& object, std::string& err
                 return bad("a count of 1 or more");
             fault.times = static_cast<int>(number);
         } else {
-            error = "unknown fault key \"" + key +
-                    "\" (known: status, delay, truncate, oversize, not_json, redirect_loop, close_after, times)";
+            error = "unknown fault key \"" + key
+                + "\" (known: status, delay, truncate, oversize, not_json, redirect_loop, close_after, times)";
             return std::nullopt;
         }
     }
@@ -127,8 +127,8 @@ std::optional<Fault> FaultTable::take(std::string_view path)
     // The latest fault set wins when several match.
     for (auto it = m_entries.rbegin(); it != m_entries.rend(); ++it) {
         std::string_view pattern = it->path;
-        bool matches = pattern.ends_with('*') ? path.starts_with(pattern.substr(0, pattern.size() - 1))
-                                              : path == pattern;
+        bool matches
+            = pattern.ends_with('*') ? path.starts_with(pattern.substr(0, pattern.size() - 1)) : path == pattern;
         if (!matches)
             continue;
         Fault fault = it->fault;

@@ -16,14 +16,14 @@ struct Fault {
     static constexpr std::uint64_t kMaxOversize = 1ull << 32;
     static constexpr double kMaxDelay = 600;
 
-    std::optional<int> status;               // answer with this HTTP status (the body stays)
-    double delay {0};                        // seconds before the answer starts
-    std::optional<std::size_t> truncate;     // keep only this many bytes of the body
-    std::optional<std::uint64_t> oversize;   // a body of this many bytes, streamed
-    bool notJSON {false};                    // a body of bytes that are not JSON
-    bool redirectLoop {false};               // redirect to the same address, forever
-    std::optional<std::size_t> closeAfter;   // send this many body bytes, then close the connection
-    std::optional<int> times;                // applies to this many requests, then goes away
+    std::optional<int> status; // answer with this HTTP status (the body stays)
+    double delay {0}; // seconds before the answer starts
+    std::optional<std::size_t> truncate; // keep only this many bytes of the body
+    std::optional<std::uint64_t> oversize; // a body of this many bytes, streamed
+    bool notJSON {false}; // a body of bytes that are not JSON
+    bool redirectLoop {false}; // redirect to the same address, forever
+    std::optional<std::size_t> closeAfter; // send this many body bytes, then close the connection
+    std::optional<int> times; // applies to this many requests, then goes away
 
     // Reads a fault object ({"status": 500, "delay": 1.5, ...}); none with `error` set when a key is
     // unknown or a value is out of range.

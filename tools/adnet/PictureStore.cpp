@@ -23,11 +23,14 @@ constexpr PictureStore::Colour kActionBadgeColour {0, 0, 0, 0.35};
 
 // Glyph of each action icon; the icon's file name is the action.
 constexpr std::pair<std::string_view, std::string_view> kActionIcons[] = {
-    {"url", "globe"},   {"canvas", "frame"}, {"call", "phone"}, {"contact", "person"},
-    {"app", "app"},     {"itunes", "note"},  {"video", "play"},
+    {"url", "globe"}, {"canvas", "frame"}, {"call", "phone"}, {"contact", "person"},
+    {"app", "app"},   {"itunes", "note"},  {"video", "play"},
 };
 
-void setColour(cairo_t* cr, const PictureStore::Colour& c) { cairo_set_source_rgba(cr, c[0], c[1], c[2], c[3]); }
+void setColour(cairo_t* cr, const PictureStore::Colour& c)
+{
+    cairo_set_source_rgba(cr, c[0], c[1], c[2], c[3]);
+}
 
 void roundedRectangle(cairo_t* cr, double x, double y, double w, double h, double r)
 {
@@ -201,9 +204,9 @@ using GlyphDrawer = void (*)(cairo_t* cr, double cx, double cy, double h, double
 
 // The glyphs a picture may name; "none" draws nothing.
 constexpr std::pair<std::string_view, GlyphDrawer> kGlyphs[] = {
-    {"none", nullptr},      {"lips", drawLips},     {"heart", drawHeart},     {"star", drawStar},
-    {"circle", drawCircle}, {"globe", drawGlobe},   {"frame", drawFrame},     {"phone", drawPhone},
-    {"person", drawPerson}, {"app", drawApp},       {"note", drawNote},       {"play", drawPlay},
+    {"none", nullptr},      {"lips", drawLips},       {"heart", drawHeart},         {"star", drawStar},
+    {"circle", drawCircle}, {"globe", drawGlobe},     {"frame", drawFrame},         {"phone", drawPhone},
+    {"person", drawPerson}, {"app", drawApp},         {"note", drawNote},           {"play", drawPlay},
     {"back", drawBack},     {"forward", drawForward}, {"magnifier", drawMagnifier},
 };
 
@@ -228,7 +231,7 @@ cairo_status_t appendToString(void* closure, const unsigned char* data, unsigned
 }
 
 // Runs `draw` on a transparent ARGB surface and returns the PNG bytes.
-template<typename Draw> std::string drawPNG(int width, int height, Draw draw)
+template <typename Draw> std::string drawPNG(int width, int height, Draw draw)
 {
     SurfacePtr surface(cairo_image_surface_create(CAIRO_FORMAT_ARGB32, width, height), cairo_surface_destroy);
     {
@@ -268,8 +271,8 @@ PictureStore::PictureStore()
     }
     const std::string actions(kActionIconFolder);
     for (auto [action, glyph] : kActionIcons)
-        m_byPath[actions + std::string(action) + ".png"] =
-            drawIcon(kActionIconSide, glyph, kEnabledIconColour, &kActionBadgeColour);
+        m_byPath[actions + std::string(action) + ".png"]
+            = drawIcon(kActionIconSide, glyph, kEnabledIconColour, &kActionBadgeColour);
     m_pixel = drawPNG(1, 1, [](cairo_t*) {});
 }
 

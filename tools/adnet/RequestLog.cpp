@@ -15,7 +15,8 @@ namespace {
 
 std::string percentDecoded(const std::string& text)
 {
-    platform::GPtr<GBytes> bytes(g_uri_unescape_bytes(text.c_str(), static_cast<gssize>(text.size()), nullptr, nullptr));
+    platform::GPtr<GBytes> bytes(
+        g_uri_unescape_bytes(text.c_str(), static_cast<gssize>(text.size()), nullptr, nullptr));
     if (!bytes)
         return text; // a malformed escape: keep what was sent
     gsize size = 0;
@@ -121,6 +122,9 @@ std::string RequestLog::linesSince(std::uint64_t since) const
     return text;
 }
 
-void RequestLog::clear() { m_records.clear(); }
+void RequestLog::clear()
+{
+    m_records.clear();
+}
 
 } // namespace adnet

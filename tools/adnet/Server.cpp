@@ -59,9 +59,9 @@ std::string simplePage(std::string_view title, std::string_view paragraph)
 {
     std::string t = htmlEscaped(title);
     return "<!DOCTYPE html>\n<html><head><meta charset=\"utf-8\">"
-           "<meta name=\"viewport\" content=\"width=320, initial-scale=1\"><title>" +
-           t + "</title></head>\n<body style=\"font: 15px Helvetica, sans-serif; margin: 16px\"><h1>" + t +
-           "</h1>\n<p>" + htmlEscaped(paragraph) + "</p></body></html>\n";
+           "<meta name=\"viewport\" content=\"width=320, initial-scale=1\"><title>"
+        + t + "</title></head>\n<body style=\"font: 15px Helvetica, sans-serif; margin: 16px\"><h1>" + t + "</h1>\n<p>"
+        + htmlEscaped(paragraph) + "</p></body></html>\n";
 }
 
 bool parseCount(std::string_view text, long long low, long long high, long long& out)
@@ -107,8 +107,14 @@ struct Server::Response {
         return {SOUP_STATUS_OK, std::string(kJSONType), writeJSON(value), {{"Cache-Control", "no-store"}}};
     }
     static Response html(std::string body) { return {SOUP_STATUS_OK, std::string(kHTMLType), std::move(body), {}}; }
-    static Response text(unsigned status, std::string body) { return {status, std::string(kTextType), std::move(body), {}}; }
-    static Response notFound(std::string_view path) { return text(SOUP_STATUS_NOT_FOUND, "not found: " + std::string(path) + "\n"); }
+    static Response text(unsigned status, std::string body)
+    {
+        return {status, std::string(kTextType), std::move(body), {}};
+    }
+    static Response notFound(std::string_view path)
+    {
+        return text(SOUP_STATUS_NOT_FOUND, "not found: " + std::string(path) + "\n");
+    }
     static Response redirect(std::string location)
     {
         return {SOUP_STATUS_FOUND, std::string(kTextType), "", {{"Location", std::move(location)}}};
@@ -169,7 +175,10 @@ Server::Server(const Catalog& catalog, const PictureStore& pictures, const WordL
         m_faults.set(path, fault);
 }
 
-Server::~Server() { shutdown(); }
+Server::~Server()
+{
+    shutdown();
+}
 
 void Server::shutdown()
 {
@@ -218,8 +227,8 @@ void Server::onEarlyRequest(SoupServer*, SoupServerMessage* msg, const char*, GH
     // Refuse huge bodies before reading them: answer and hang up, since the client may still be
     // sending the body.
     SoupMessageHeaders* headers = soup_server_message_get_request_headers(msg);
-    if (soup_message_headers_get_encoding(headers) != SOUP_ENCODING_CONTENT_LENGTH ||
-        soup_message_headers_get_content_length(headers) <= static_cast<goffset>(kMaxRequestBody))
+    if (soup_message_headers_get_encoding(headers) != SOUP_ENCODING_CONTENT_LENGTH
+        || soup_message_headers_get_content_length(headers) <= static_cast<goffset>(kMaxRequestBody))
         return;
     auto* server = static_cast<Server*>(self);
     server->log(server->readRequest(msg));
@@ -230,7 +239,8 @@ void Server::onEarlyRequest(SoupServer*, SoupServerMessage* msg, const char*, GH
 
 void Server::writeRawAndClose(SoupServerMessage* msg, const Response& response, std::size_t bodyBytes)
 {
-    std::string head = "HTTP/1.1 " + std::to_string(response.status) + " " + soup_status_get_phrase(response.status) + "\r\n";
+    std::string head
+        = "HTTP/1.1 " + std::to_string(response.status) + " " + soup_status_get_phrase(response.status) + "\r\n";
     if (!response.contentType.empty())
         head += "Content-Type: " + response.contentType + "\r\n";
     for (const auto& [name, value] : response.headers)
@@ -244,8 +254,8 @@ void Server::writeRawAndClose(SoupServerMessage* msg, const Response& response, 
     };
     auto* write = new RawWrite {std::move(head), platform::GPtr<GIOStream>(soup_server_message_steal_connection(msg))};
     g_output_stream_write_all_async(
-        g_io_stream_get_output_stream(write->stream.get()), write->bytes.data(), write->bytes.size(), G_PRIORITY_DEFAULT,
-        nullptr,
+        g_io_stream_get_output_stream(write->stream.get()), write->bytes.data(), write->bytes.size(),
+        G_PRIORITY_DEFAULT, nullptr,
         [](GObject* source, GAsyncResult* result, gpointer data) {
             std::unique_ptr<RawWrite> write(static_cast<RawWrite*>(data));
             g_output_stream_write_all_finish(G_OUTPUT_STREAM(source), result, nullptr, nullptr);
@@ -347,8 +357,9 @@ Server::Response Server::route(const Request& request)
         return Response::html(
             simplePage("Orvex landing page", "You reached " + path.substr(kLandingFolder.size()) + "."));
     if (path == "/")
-        return Response::text(SOUP_STATUS_OK, "orvex-adnet: the local Orvex ad network. Ads: " + m_listeningURL +
-                                                  "/ad_source.php?s=PUBLISHER\n");
+        return Response::text(SOUP_STATUS_OK,
+                              "orvex-adnet: the local Orvex ad network. Ads: " + m_listeningURL
+                                  + "/ad_source.php?s=PUBLISHER\n");
     return Response::notFound(path);
 }
 
@@ -404,15 +415,16 @@ Server::Response Server::affiliateAnswer(const Request& request)
         return Response::html(simplePage("Affiliate", "This link does not redirect."));
     if (hops == 1)
         return Response::redirect(request.base + std::string(kStoreFolder) + "app/id" + appId + "?mt=8");
-    return Response::redirect(request.base + std::string(kAffiliatePath) + "?id=" + appId +
-                              "&hops=" + std::to_string(hops - 1));
+    return Response::redirect(request.base + std::string(kAffiliatePath) + "?id=" + appId
+                              + "&hops=" + std::to_string(hops - 1));
 }
 
 Server::Response Server::stringsTable(std::string_view language)
 {
     for (auto translated : kTranslatedLanguages) {
         if (translated == language) {
-            Response response = Response::text(SOUP_STATUS_OK, builtInFile("i18n/" + std::string(language) + ".strings").value_or(""));
+            Response response = Response::text(SOUP_STATUS_OK,
+                                               builtInFile("i18n/" + std::string(language) + ".strings").value_or(""));
             return response;
         }
     }
@@ -484,7 +496,8 @@ void Server::writeHead(SoupServerMessage* msg, const Response& response)
 void Server::streamOversizedBody(SoupServerMessage* msg, const Response& response, std::uint64_t size)
 {
     SoupMessageHeaders* headers = soup_server_message_get_response_headers(msg);
-    soup_message_headers_set_content_type(headers, response.contentType.empty() ? kTextType.data() : response.contentType.c_str(), nullptr);
+    soup_message_headers_set_content_type(
+        headers, response.contentType.empty() ? kTextType.data() : response.contentType.c_str(), nullptr);
     soup_message_headers_set_content_length(headers, static_cast<goffset>(size));
     SoupMessageBody* body = soup_server_message_get_response_body(msg);
     soup_message_body_set_accumulate(body, FALSE);

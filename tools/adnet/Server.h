@@ -17,7 +17,6 @@
 #include <optional>
 #include <string>
 
-
 namespace adnet {
 
 // The network's HTTP server: one base address that is both the ad server and the media server.
@@ -49,8 +48,7 @@ private:
     struct Delayed;
 
     static void onRequest(SoupServer*, SoupServerMessage* msg, const char* path, GHashTable* query, gpointer self);
-    static void onEarlyRequest(SoupServer*, SoupServerMessage* msg, const char* path, GHashTable* query,
-                               gpointer self);
+    static void onEarlyRequest(SoupServer*, SoupServerMessage* msg, const char* path, GHashTable* query, gpointer self);
 
     Request readRequest(SoupServerMessage* msg) const;
     void log(const Request& request);

@@ -176,8 +176,8 @@ Point DemoScreen::pictureCenter() const
 void DemoScreen::pictureTouched(int tapCount)
 {
     ++m_touchCount;
-    setLabelText("Touched " + std::to_string(m_touchCount) + (m_touchCount == 1 ? " time" : " times")
-                 + ", tap count " + std::to_string(tapCount));
+    setLabelText("Touched " + std::to_string(m_touchCount) + (m_touchCount == 1 ? " time" : " times") + ", tap count "
+                 + std::to_string(tapCount));
     m_spinner->startAnimating();
     m_stopSpinning = RunLoop::main().performAfterDelay(spinDuration, [spinner = std::weak_ptr(m_spinner)] {
         if (auto protectedSpinner = spinner.lock())

@@ -163,7 +163,13 @@ private:
             say("label: " + m_screen.labelText());
         else if (command == "sync")
             // Below the priority of input, layout and drawing: runs once everything pending is done.
-            g_idle_add_full(G_PRIORITY_LOW, [](gpointer) -> gboolean { say("synced"); return G_SOURCE_REMOVE; }, nullptr, nullptr);
+            g_idle_add_full(
+                G_PRIORITY_LOW,
+                [](gpointer) -> gboolean {
+                    say("synced");
+                    return G_SOURCE_REMOVE;
+                },
+                nullptr, nullptr);
         else if (command == "quit")
             m_host.quit();
         else if (command.starts_with(screenshotCommand))
@@ -202,7 +208,8 @@ int run(int argc, char** argv)
             say("ready");
         auto& loop = platform::RunLoop::main();
         if (arguments->screenshot)
-            screenshotTimer = loop.performAfterDelay(arguments->screenshotDelay, [&] { saveScreenshot(host, *arguments->screenshot); });
+            screenshotTimer = loop.performAfterDelay(arguments->screenshotDelay,
+                                                     [&] { saveScreenshot(host, *arguments->screenshot); });
         if (arguments->quitAfter)
             quitTimer = loop.performAfterDelay(*arguments->quitAfter, [&] { host.quit(); });
     });

@@ -33,12 +33,14 @@ constexpr int kExitUsage = 2;
 
 enum class Mode { Dictionary, AnyValue };
 
-bool readAll(std::istream& in, std::string& out) {
+bool readAll(std::istream& in, std::string& out)
+{
     out.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
     return !in.bad();
 }
 
-int run(int argc, char** argv) {
+int run(int argc, char** argv)
+{
     Mode mode = Mode::Dictionary;
     std::string path = "-";
     bool havePath = false;
@@ -80,7 +82,8 @@ int run(int argc, char** argv) {
                                                 : deserializer.deserialize(bytes, &error);
     if (!value) {
         std::cout << "error: " << error.domain << ' ' << error.code;
-        if (!error.message.empty()) std::cout << ' ' << error.message;
+        if (!error.message.empty())
+            std::cout << ' ' << error.message;
         std::cout << '\n';
         return kExitRejected;
     }
@@ -97,4 +100,7 @@ int run(int argc, char** argv) {
 
 } // namespace jsoncheck
 
-int main(int argc, char** argv) { return jsoncheck::run(argc, argv); }
+int main(int argc, char** argv)
+{
+    return jsoncheck::run(argc, argv);
+}

@@ -1,8 +1,8 @@
 #pragma once
 
 #include "platform/base/ErrorOr.h"
-#include "platform/graphics/GraphicsHandles.h"
 #include "platform/graphics/Geometry.h"
+#include "platform/graphics/GraphicsHandles.h"
 #include "platform/ui/TouchInput.h"
 
 #include <memory>
