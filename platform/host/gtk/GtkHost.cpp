@@ -383,11 +383,17 @@ void GtkHost::detachNativeWidget(const View& view)
     auto it = m_nativeWidgets.find(&view);
     if (it == m_nativeWidgets.end())
         return;
+    removeNativeWidget(it);
+    requestFrame();
+}
+
+GtkHost::NativeWidgets::iterator GtkHost::removeNativeWidget(NativeWidgets::iterator it)
+{
     GPtr<GtkWidget> widget = std::move(it->second.widget);
-    m_nativeWidgets.erase(it);
+    auto next = m_nativeWidgets.erase(it);
     if (GtkWidget* parent = gtk_widget_get_parent(widget.get()))
         gtk_fixed_remove(GTK_FIXED(parent), widget.get());
-    requestFrame();
+    return next;
 }
 
 void GtkHost::placeNativeViews(const std::vector<NativeViewPlacement>& placements)
@@ -403,10 +409,7 @@ void GtkHost::applyNativePlacements()
     // Forget widgets whose views are gone.
     for (auto it = m_nativeWidgets.begin(); it != m_nativeWidgets.end();) {
         if (it->second.view.expired()) {
-            GPtr<GtkWidget> widget = std::move(it->second.widget);
-            it = m_nativeWidgets.erase(it);
-            if (GtkWidget* parent = gtk_widget_get_parent(widget.get()))
-                gtk_fixed_remove(GTK_FIXED(parent), widget.get());
+            it = removeNativeWidget(it);
         } else {
             ++it;
         }

@@ -85,6 +85,7 @@ private:
         std::weak_ptr<View> view;
         GPtr<GtkWidget> widget;
     };
+    using NativeWidgets = std::map<const View*, NativeWidget>;
 
     void activate();
     void buildWindow();
@@ -92,6 +93,8 @@ private:
     void drawPlane(cairo_t* cr, bool above);
     void updateFrameTicking();
     void applyNativePlacements();
+    // Takes the widget out of the native layer and forgets it; the next entry.
+    NativeWidgets::iterator removeNativeWidget(NativeWidgets::iterator it);
     void scheduleStatusBarClock();
     Point screenPoint(double widgetX, double widgetY) const;
 
@@ -126,7 +129,7 @@ private:
     bool m_pressDenied {false};
     Point m_dragStart;
 
-    std::map<const View*, NativeWidget> m_nativeWidgets;
+    NativeWidgets m_nativeWidgets;
     std::vector<NativeViewPlacement> m_placements;
 };
 
