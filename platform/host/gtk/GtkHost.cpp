@@ -16,6 +16,7 @@
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
+#include <utility>
 
 namespace platform {
 
@@ -134,6 +135,7 @@ GtkHost::GtkHost(Options options)
 
 GtkHost::~GtkHost()
 {
+    destroyWindow();
     if (m_clockSource)
         g_source_remove(m_clockSource);
     if (m_placementSource)
@@ -142,6 +144,16 @@ GtkHost::~GtkHost()
         g_source_remove(m_firstFrameSource);
     if (currentHost == this)
         currentHost = nullptr;
+}
+
+void GtkHost::destroyWindow()
+{
+    if (m_window) {
+        g_object_remove_weak_pointer(G_OBJECT(m_window), reinterpret_cast<gpointer*>(&m_window));
+        gtk_window_destroy(std::exchange(m_window, nullptr));
+    }
+    m_overlay = m_belowPlane = m_abovePlane = m_nativeLayer = nullptr;
+    m_tickCallback = 0;
 }
 
 GtkHost* GtkHost::current()
@@ -174,7 +186,7 @@ int GtkHost::run(std::function<void()> launched)
 
     Application::shared().terminate();
     Screen::main().setRedrawHandler(std::move(m_previousRedrawHandler));
-    m_window = nullptr;
+    destroyWindow();
     currentHost = nullptr;
     return status;
 }
@@ -206,6 +218,9 @@ void GtkHost::buildWindow()
     int height = int(Screen::size.height) * m_options.scale;
 
     m_window = GTK_WINDOW(gtk_application_window_new(m_application.get()));
+    // Its widgets call back into this host (drawing, ticks, input): the host is told when the
+    // window goes, and takes it down with itself.
+    g_object_add_weak_pointer(G_OBJECT(m_window), reinterpret_cast<gpointer*>(&m_window));
     gtk_window_set_title(m_window, m_options.title.c_str());
     gtk_window_set_resizable(m_window, false);
 

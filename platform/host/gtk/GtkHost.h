@@ -89,6 +89,8 @@ private:
 
     void activate();
     void buildWindow();
+    // Destroys the window and with it every widget and callback that points at this host.
+    void destroyWindow();
     void requestFrame();
     void drawPlane(cairo_t* cr, bool above);
     void updateFrameTicking();
