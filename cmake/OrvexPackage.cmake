@@ -4,7 +4,6 @@ set(CPACK_PACKAGE_NAME lipmeter)
 set(CPACK_PACKAGE_VENDOR "The Lipmeter developers")
 set(CPACK_PACKAGE_CONTACT "The Lipmeter developers <lipmeter@orvex.net>")
 set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
-set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "one-screen kiss test with Orvex ads")
 set(CPACK_STRIP_FILES ON)
 set(CPACK_COMPONENTS_ALL app dev)
 
@@ -20,24 +19,25 @@ set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 set(CPACK_DEBIAN_PACKAGE_GENERATE_SHLIBS ON)
 
 set(CPACK_DEBIAN_APP_PACKAGE_NAME lipmeter)
-set(CPACK_DEBIAN_APP_PACKAGE_SECTION games)
+set(CPACK_DEBIAN_APP_PACKAGE_SECTION misc)
 # Helvetica is drawn with Nimbus Sans.
 set(CPACK_DEBIAN_APP_PACKAGE_DEPENDS "fonts-urw-base35")
-set(CPACK_COMPONENT_APP_DESCRIPTION "one-screen kiss test with Orvex ads
- Touch the lips, lift, wait five seconds and read your verdict. A banner along
- the bottom of the window shows ads from the Orvex ad network; it refreshes
- every minute, and a click hands the ad's destination to the desktop.")
+# The first line is the synopsis; CPack indents the rest.
+set(CPACK_DEBIAN_APP_DESCRIPTION "one-screen kiss test with Orvex ads
+Touch the lips, lift, wait five seconds and read your verdict. A banner along
+the bottom of the window shows ads from the Orvex ad network; it refreshes
+every minute, and a click hands the ad's destination to the desktop.")
 
 set(CPACK_DEBIAN_DEV_PACKAGE_NAME liborvex-dev)
 set(CPACK_DEBIAN_DEV_PACKAGE_SECTION libdevel)
 # The static libraries stand on these; a program that links them needs their headers and .pc files.
 set(CPACK_DEBIAN_DEV_PACKAGE_DEPENDS
     "libglib2.0-dev, libsoup-3.0-dev, libcairo2-dev, libpango1.0-dev, libgdk-pixbuf-2.0-dev, libgtk-4-dev, libwebkitgtk-6.0-dev, libgeoclue-2-dev, pkg-config, fonts-urw-base35")
-set(CPACK_COMPONENT_DEV_DESCRIPTION "Orvex ad client for GTK 4 programs (development files)
- The Orvex ad client as static libraries with their headers, a CMake package
- (find_package(Orvex), target Orvex::ads) and a pkg-config file (orvex), to show
- Orvex banners in a GTK 4 program. Also orvex-adnet, a local ad network to
- develop against, and jsoncheck, which reads JSON as the client does.")
+set(CPACK_DEBIAN_DEV_DESCRIPTION "Orvex ad client for GTK 4 programs (development files)
+The Orvex ad client as static libraries with their headers, a CMake package
+(find_package(Orvex), target Orvex::ads) and a pkg-config file (orvex), to
+show Orvex banners in a GTK 4 program. Also orvex-adnet, a local ad network
+to develop against, and jsoncheck, which reads JSON as the client does.")
 
 # What Debian asks of every package: a copyright file and a changelog, in the package's doc folder.
 set(ORVEX_DEBIAN_CHANGELOG ${PROJECT_BINARY_DIR}/debian/changelog.Debian.gz)
