@@ -62,6 +62,8 @@ public:
 
     // Depth first, a view before its subviews, through plain platform views too.
     void recursivelySendViewDidAppearToView(platform::View& view);
+    // The same walk; a later view with the same tag replaces an earlier one. Gathers only during a
+    // click.
     void recursivelyGatherUserInteractionHistoryFromView(platform::View& view);
 
     // The first draw starts the clock and the tree's animations; every draw asks for the ad's pixel.
