@@ -100,6 +100,8 @@ void OrvexFlexAdContainerView::click()
     const json::Value data = json::Value::dictionary(
         {{kInteractionsKey, json::Value::dictionaryFromMembers(*m_gatheredUserInteractionHistory)}});
     m_gatheredUserInteractionHistory.reset();
+    if (m_clickObserver)
+        m_clickObserver(data);
     if (auto owner = controller())
         owner->clickWithData(*this, data);
 }

@@ -6,6 +6,7 @@
 #include "platform/graphics/Geometry.h"
 #include "json/Value.h"
 
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -59,6 +60,9 @@ public:
     bool touchIsInSelf(const platform::Touch& touch) const;
     // Gathers the histories of the tree and hands them to the controller.
     void click();
+    // Hears the click data of every click before the controller does; for tools that show what an
+    // ad would report without sending it.
+    void setClickObserver(std::function<void(const json::Value&)> observer) { m_clickObserver = std::move(observer); }
 
     // Depth first, a view before its subviews, through plain platform views too.
     void recursivelySendViewDidAppearToView(platform::View& view);
@@ -84,6 +88,7 @@ private:
     // Exists only during a click, in the order the tags were first met.
     std::optional<std::vector<json::Value::Member>> m_gatheredUserInteractionHistory;
     std::optional<OrvexTouchHistory> m_storedTouches;
+    std::function<void(const json::Value&)> m_clickObserver;
 };
 
 } // namespace orvex
