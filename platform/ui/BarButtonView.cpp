@@ -51,21 +51,16 @@ BarButtonView::BarButtonView(std::shared_ptr<BarButtonItem> item)
     setFrame(Rect(0, 0, size.width, size.height));
 }
 
-bool BarButtonView::isBordered() const
-{
-    return m_item->style() != BarButtonItemStyle::Plain;
-}
-
-Size BarButtonView::sizeThatFits(Size) const
+Size BarButtonView::sizeForItem(const BarButtonItem& item)
 {
     double contentWidth = glyphSide;
-    if (m_item->image())
-        contentWidth = m_item->image()->size().width;
-    else if (!m_item->title().empty())
-        contentWidth = TextLayout::sizeWithFont(m_item->title(), titleFont()).width;
-    if (!isBordered())
+    if (item.image())
+        contentWidth = item.image()->size().width;
+    else if (!item.title().empty())
+        contentWidth = TextLayout::sizeWithFont(item.title(), titleFont()).width;
+    if (item.style() == BarButtonItemStyle::Plain)
         return {contentWidth + 2 * plainPadding, BarView::height};
-    double padding = m_item->image() ? plainPadding : borderedTextPadding;
+    double padding = item.image() ? plainPadding : borderedTextPadding;
     return {std::max(borderedMinimumWidth, std::ceil(contentWidth + 2 * padding)), borderedHeight};
 }
 
@@ -195,7 +190,7 @@ void BarButtonView::drawRect(GraphicsContext& context, const Rect&)
     context.saveGState();
     if (!m_item->isEnabled())
         context.setAlpha(disabledAlpha);
-    if (isBordered())
+    if (m_item->style() != BarButtonItemStyle::Plain)
         drawButtonShape(context, bounds);
     else if (m_highlighted) {
         context.setFillColor(plainHighlightColor);

@@ -25,7 +25,8 @@ public:
     bool isHighlighted() const { return m_highlighted; }
 
     // The item's own size: plain items are as tall as a bar, bordered ones a button's height.
-    Size sizeThatFits(Size size) const override;
+    static Size sizeForItem(const BarButtonItem& item);
+    Size sizeThatFits(Size) const override { return sizeForItem(*m_item); }
     void drawRect(GraphicsContext& context, const Rect& rect) override;
 
     void touchesBegan(const TouchSet& touches, const Event& event) override;
@@ -34,7 +35,6 @@ public:
     void touchesCancelled(const TouchSet& touches, const Event& event) override;
 
 private:
-    bool isBordered() const;
     bool touchIsNear(const TouchSet& touches) const;
     void setHighlighted(bool highlighted);
     void drawButtonShape(GraphicsContext& context, const Rect& rect) const;

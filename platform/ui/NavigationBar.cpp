@@ -79,9 +79,9 @@ Rect NavigationBar::titleRect() const
     double left = bounds.minX() + edgeMargin;
     double right = bounds.maxX() - edgeMargin;
     if (auto& item = top->leftBarButtonItem())
-        left += BarButtonView(item).sizeThatFits({}).width + titleSpacing;
+        left += BarButtonView::sizeForItem(*item).width + titleSpacing;
     if (auto& item = top->rightBarButtonItem())
-        right -= BarButtonView(item).sizeThatFits({}).width + titleSpacing;
+        right -= BarButtonView::sizeForItem(*item).width + titleSpacing;
     double available = std::max(0.0, right - left);
     double height = TextLayout::sizeWithFont(top->title(), titleFont()).height;
     double width = std::min(available, std::ceil(TextLayout::sizeWithFont(top->title(), titleFont()).width));
