@@ -300,8 +300,8 @@ TEST_F(ControllerTest, ClickPostsTheHistoryRestoresTheBannerAndLeadsWhereTheActi
         {"banner-canvas", "/landing/kiss-lab.html", "canvas page"},
         {"text-call", "tel:5550100", "call confirmation"},
         {"text-contact", std::nullopt, "contact confirmation"},
-        {"text-itunes", "/affiliate/click?id=301724680&hops=1", "store link cleaner"},
-        {"text-app", "/affiliate/click?id=284417350", "store link cleaner"},
+        {"text-itunes", "http://click.affiliate.orvex.test/affiliate/click?id=301724680&hops=1", "store link cleaner"},
+        {"text-app", "http://click.affiliate.orvex.test/affiliate/click?id=284417350", "store link cleaner"},
         {"text-video", "/landing/slow-kiss.html", std::nullopt},
     };
     const json::Value data
