@@ -161,6 +161,16 @@ TEST_F(URLConnectionTest, ListedHostsGoThroughTheSessionsProxyOthersDirect)
     EXPECT_EQ(server.requests().back().headers.at("host"), server.baseURL().substr(std::string_view("http://").size()));
 }
 
+// A store link at the end of a redirect chain ends the transfer: nothing here can load it.
+TEST_F(URLConnectionTest, RedirectToAnAddressItCannotLoadFails)
+{
+    RecordingDelegate delegate;
+    auto connection = URLConnection::start(URLRequest(server.url("/redirect-to-store")), delegate, session);
+    ASSERT_TRUE(runUntilEnded(delegate));
+    EXPECT_EQ(delegate.events,
+              (std::vector<std::string> {"fail " + std::to_string(URLErrorRedirectToNonExistentLocation)}));
+}
+
 TEST_F(URLConnectionTest, CancellingInsideARedirectStopsTheTransfer)
 {
     struct StopAtRedirect : RecordingDelegate {
