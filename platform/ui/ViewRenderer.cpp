@@ -167,7 +167,7 @@ void ViewRenderer::renderContent(View& view, const LayerValues& values, double a
             cumulativeAlpha *= superview->layer().presentationValues().opacity;
         m_nativeViews.push_back({native, toScreen.apply(values.bounds), cumulativeAlpha});
         m_passedNativeView = true;
-    } else if (isDrawing() && mayPaint(values.bounds)) {
+    } else if (isDrawing() && mayPaint(values.bounds.insetBy(-paintOverhang, -paintOverhang))) {
         if (values.backgroundColor && !values.backgroundColor->isClear()) {
             auto& c = *values.backgroundColor;
             cairo_set_source_rgba(cr, c.red, c.green, c.blue, c.alpha);

@@ -43,6 +43,8 @@ struct Scene {
         window->setBackgroundColor(Color::whiteColor());
         title->setText("Lipmeter");
         title->setFont(Font::boldSystemFontOfSize(24));
+        // Tight around its text, so that a shadow reaches outside.
+        title->sizeToFit();
         window->addSubview(title);
         window->addSubview(block);
         window->addSubview(banner);
@@ -172,6 +174,12 @@ TEST(Damage, RedrawingOnlyTheDamageGivesTheSamePixelsAsRedrawingEverything)
          },
          1},
         {"text changed", [](Scene& s) { s.caption->setText("Kiss better, kiss longer"); }, 1},
+        {"text shadow outside the bounds",
+         [](Scene& s) {
+             s.title->setShadowColor(Color::redColor());
+             s.title->setShadowOffset({1.5, 1.5});
+         },
+         1},
         {"background colour changed", [](Scene& s) { s.banner->setBackgroundColor(Color::blackColor()); }, 1},
         {"clipping turned on", [](Scene& s) { s.badge->setClipsToBounds(true); }, 1},
         {"superview faded", [](Scene& s) { s.banner->setAlpha(0.5); }, 1},
