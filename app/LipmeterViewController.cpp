@@ -95,7 +95,7 @@ void LipmeterViewController::refreshAd(platform::Timer&)
 
 void LipmeterViewController::didReceiveAd(orvex::OrvexView&)
 {
-    platform::log("Orvex: Did receive ad");
+    platform::log("Orvex: Did receive ad", platform::LogLevel::Message, kLogDomain);
     view()->setHidden(false);
     m_orvexAd->setFrame(kBannerFrame);
     view()->addSubview(m_orvexAd);
@@ -109,7 +109,7 @@ void LipmeterViewController::didReceiveAd(orvex::OrvexView&)
 
 void LipmeterViewController::didFailToReceiveAd(orvex::OrvexView&)
 {
-    platform::log("Orvex: Did fail to receive ad");
+    platform::log("Orvex: Did fail to receive ad", platform::LogLevel::Message, kLogDomain);
     // The banner keeps itself alive until this call returns.
     m_orvexAd.reset();
 }

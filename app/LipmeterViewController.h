@@ -32,6 +32,8 @@ class LipmeterViewController final : public platform::ViewController,
                                      public std::enable_shared_from_this<LipmeterViewController> {
 public:
     static constexpr std::string_view kPublisherId = "a7c29e0f3b61d84";
+    // The app's own lines, apart from the ad client's.
+    static constexpr const char* kLogDomain = "Lipmeter";
     static constexpr double kVerdictDelay = 5.0;
     static constexpr double kRefreshInterval = 60.0;
     static constexpr platform::Rect kBannerFrame {{0, 390}, {320, 70}};

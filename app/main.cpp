@@ -17,10 +17,12 @@
 
 namespace {
 
-constexpr const char* kUsage = "usage: lipmeter [--scale N] [--ad-server URL] [--demo DIR]\n"
+constexpr const char* kUsage = "usage: lipmeter [--scale N] [--ad-server URL] [--demo DIR] [--help] [--version]\n"
                                "  --scale N        show the 320 x 480 screen N times larger (1 to 4, default 2)\n"
                                "  --ad-server URL  base address of the ad network (also via ORVEX_AD_SERVER)\n"
-                               "  --demo DIR       walk through a session by itself, saving screenshots in DIR\n";
+                               "  --demo DIR       walk through a session by itself, saving screenshots in DIR\n"
+                               "  --help           print this and exit\n"
+                               "  --version        print the version and exit\n";
 
 struct Options {
     int scale {2};
@@ -36,6 +38,9 @@ std::optional<Options> parseOptions(int argc, char** argv)
         auto value = [&]() -> const char* { return i + 1 < argc ? argv[++i] : nullptr; };
         if (flag == "--help" || flag == "-h") {
             std::fputs(kUsage, stdout);
+            std::exit(0);
+        } else if (flag == "--version") {
+            std::puts("lipmeter " ORVEX_PROJECT_VERSION);
             std::exit(0);
         } else if (flag == "--scale") {
             const char* text = value();

@@ -1,6 +1,7 @@
 #include "platform/net/URLConnection.h"
 
 #include "platform/base/GLibPtr.h"
+#include "platform/base/Log.h"
 #include "platform/base/RunLoop.h"
 #include "platform/net/URLError.h"
 #include "platform/net/URLSession.h"
@@ -220,6 +221,7 @@ void URLConnection::State::didSend(GObject* source, GAsyncResult* result, gpoint
     while (soup_message_headers_iter_next(&iter, &name, &value))
         headers.emplace_back(name, value);
     URLResponse response(state->currentURL, static_cast<int>(soup_message_get_status(message)), std::move(headers));
+    logDebugf("HTTP %d from %s", response.statusCode(), state->currentURL.c_str());
     const auto length = response.expectedContentLength();
     state->readBufferSize = length && *length > 0 && static_cast<std::uint64_t>(*length) < kMaximumReadChunkSize
         ? static_cast<gsize>(*length)
@@ -343,6 +345,7 @@ std::unique_ptr<URLConnection> URLConnection::start(URLRequest requestToSend, UR
         return connection;
     }
 
+    logDebugf("HTTP %s %s", soup_message_get_method(message), state->currentURL.c_str());
     state->noteActivity();
     if (state->timeout > 0)
         TimeoutWatchdog::shared().add(state);

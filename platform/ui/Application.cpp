@@ -111,12 +111,18 @@ Application::URLOpener Application::setURLOpener(URLOpener opener)
     return previous;
 }
 
-bool Application::openWithDefaultHandler(const URL& url)
+std::string Application::addressToHandOver(const URL& url)
 {
     std::string uri = url.absoluteString();
     GPtr<GAppInfo> handler(g_app_info_get_default_for_uri_scheme(url.scheme().c_str()));
     if (!handler && contains(storeSchemes, url.scheme()))
         uri = "https" + uri.substr(url.scheme().size());
+    return uri;
+}
+
+bool Application::openWithDefaultHandler(const URL& url)
+{
+    std::string uri = addressToHandOver(url);
     GPtr<GError> error;
     if (!g_app_info_launch_default_for_uri(uri.c_str(), nullptr, outPtr(error))) {
         logf("Could not open %s: %s", uri.c_str(), error ? error->message : "no program for it");

@@ -56,8 +56,12 @@ public:
     bool canOpenURL(const URL& url) const;
     // Replaces the opener (tests record links instead of launching programs); returns the previous.
     URLOpener setURLOpener(URLOpener opener);
-    // The default opener: GIO's default handler for the scheme.
+    // The default opener: GIO's default handler for the scheme. (The GTK host hands links to GTK
+    // instead, which asks the desktop portal when the app runs sandboxed.)
     static bool openWithDefaultHandler(const URL& url);
+    // The address handed over for a link: a store link goes out as https when no program takes
+    // the store's own scheme.
+    static std::string addressToHandOver(const URL& url);
 
     // Delivers a touch event to the windows its touches belong to.
     void sendEvent(const Event& event);

@@ -64,6 +64,9 @@ TEST(AdnetProgram, BadCommandLinesExitWithStatusTwoAndSayWhy)
     auto help = AdnetServer::run({"--help"});
     EXPECT_EQ(help.exitStatus, 0);
     EXPECT_NE(help.standardOutput.find("--catalog FILE"), std::string::npos);
+    auto version = AdnetServer::run({"--version"});
+    EXPECT_EQ(version.exitStatus, 0);
+    EXPECT_TRUE(version.standardOutput.starts_with("orvex-adnet 0.")) << version.standardOutput;
 }
 
 TEST(AdnetProgram, BadCatalogsExitWithStatusTwoAndSayWhatIsWrong)

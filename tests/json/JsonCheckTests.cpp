@@ -79,8 +79,11 @@ TEST_F(JsonCheck, ModesStandardInputAndUsage)
     for (const char* arguments : {"--pretty", "a.json b.json"}) {
         const Outcome usage = runJsonCheck(arguments);
         EXPECT_EQ(usage.exitCode, 2) << arguments;
-        EXPECT_EQ(usage.output, "usage: jsoncheck [--dict|--any] [FILE|-]\n") << arguments;
+        EXPECT_EQ(usage.output, "usage: jsoncheck [--dict|--any] [FILE|-] [--help] [--version]\n") << arguments;
     }
+    const Outcome version = runJsonCheck("--version");
+    EXPECT_EQ(version.exitCode, 0);
+    EXPECT_TRUE(version.output.starts_with("jsoncheck 0.")) << version.output;
     EXPECT_EQ(runJsonCheck((directory_ / "missing.json").string()).exitCode, 2);
 }
 

@@ -43,6 +43,10 @@ OptionsResult parseOptions(const std::vector<std::string>& arguments)
             options.showHelp = true;
             continue;
         }
+        if (name == "--version") {
+            options.showVersion = true;
+            continue;
+        }
         if (name != "--port" && name != "--host" && name != "--catalog" && name != "--log")
             return fail("unknown option '" + arguments[i] + "'");
 
@@ -76,7 +80,7 @@ OptionsResult parseOptions(const std::vector<std::string>& arguments)
 
 std::string usageText()
 {
-    return "Usage: orvex-adnet [--port N] [--host ADDR] [--catalog FILE] [--log FILE]\n"
+    return "Usage: orvex-adnet [--port N] [--host ADDR] [--catalog FILE] [--log FILE] [--help] [--version]\n"
            "\n"
            "The local Orvex ad network: serves ad answers, clicks, pixels, pictures, string tables,\n"
            "the canvas page, search suggestions and store redirects under one base address.\n"
@@ -85,6 +89,8 @@ std::string usageText()
            "  --host ADDR     address to listen on (default 127.0.0.1)\n"
            "  --catalog FILE  catalog of ads (JSON); default: the catalog built into the program\n"
            "  --log FILE      append one JSON line per request to FILE\n"
+           "  --help          print this and exit\n"
+           "  --version       print the version and exit\n"
            "\n"
            "The first line on standard output is 'listening on http://HOST:PORT'.\n"
            "GET /__adnet/log lists the requests received; POST /__adnet/faults sets misbehaviour.\n";

@@ -16,6 +16,7 @@ struct Options {
     // Empty: no request log file (the log is still kept in memory for /__adnet/log).
     std::string logPath;
     bool showHelp {false};
+    bool showVersion {false};
 };
 
 struct OptionsResult {

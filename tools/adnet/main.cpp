@@ -59,6 +59,10 @@ int main(int argc, char** argv)
         std::fputs(adnet::usageText().c_str(), stdout);
         return 0;
     }
+    if (options.showVersion) {
+        std::puts("orvex-adnet " ORVEX_PROJECT_VERSION);
+        return 0;
+    }
 
     std::string catalogName = options.catalogPath.empty() ? "the built-in catalog" : options.catalogPath;
     std::optional<std::string> catalogText;

@@ -26,7 +26,7 @@ namespace jsoncheck {
 
 namespace {
 
-constexpr std::string_view kUsage = "usage: jsoncheck [--dict|--any] [FILE|-]";
+constexpr std::string_view kUsage = "usage: jsoncheck [--dict|--any] [FILE|-] [--help] [--version]";
 constexpr int kExitValid = 0;
 constexpr int kExitRejected = 1;
 constexpr int kExitUsage = 2;
@@ -52,6 +52,9 @@ int run(int argc, char** argv)
             mode = Mode::AnyValue;
         } else if (argument == "-h" || argument == "--help") {
             std::cout << kUsage << '\n';
+            return kExitValid;
+        } else if (argument == "--version") {
+            std::cout << "jsoncheck " ORVEX_PROJECT_VERSION "\n";
             return kExitValid;
         } else if ((argument.size() > 1 && argument.front() == '-') || havePath) {
             std::cerr << kUsage << '\n';

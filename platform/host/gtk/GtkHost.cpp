@@ -116,6 +116,14 @@ struct GtkHost::Callbacks {
         return G_SOURCE_REMOVE;
     }
 
+    static void uriShown(GObject* source, GAsyncResult* result, gpointer data)
+    {
+        GPtr<char> uri(static_cast<char*>(data));
+        GPtr<GError> error;
+        if (!gtk_show_uri_full_finish(GTK_WINDOW(source), result, outPtr(error)))
+            logf("Could not open %s: %s", uri.get(), error ? error->message : "no program for it");
+    }
+
     static gboolean statusBarClock(gpointer data)
     {
         auto* self = static_cast<GtkHost*>(data);
@@ -131,10 +139,18 @@ GtkHost::GtkHost(Options options)
     : m_options(std::move(options))
 {
     m_options.scale = std::clamp(m_options.scale, 1, maximumScale);
+    // Whole points, on the screen; a part off the screen shows the whole screen instead.
+    m_visibleRect = Screen::main().bounds();
+    if (m_options.visibleRect) {
+        Rect part = m_options.visibleRect->integral().intersection(m_visibleRect);
+        if (!part.isEmpty())
+            m_visibleRect = part;
+    }
 }
 
 GtkHost::~GtkHost()
 {
+    releaseEmbeddedWidget();
     destroyWindow();
     if (m_clockSource)
         g_source_remove(m_clockSource);
@@ -178,6 +194,7 @@ int GtkHost::run(std::function<void()> launched)
     m_application.reset(gtk_application_new(m_options.applicationId.c_str(), G_APPLICATION_NON_UNIQUE));
     g_signal_connect(m_application.get(), "activate", G_CALLBACK(Callbacks::activate), this);
     m_previousRedrawHandler = Screen::main().setRedrawHandler([this] { requestFrame(); });
+    installURLOpener();
 
     // Our own flags are the program's business; GApplication sees only the program name.
     char programName[] = "orvex";
@@ -186,6 +203,7 @@ int GtkHost::run(std::function<void()> launched)
 
     Application::shared().terminate();
     Screen::main().setRedrawHandler(std::move(m_previousRedrawHandler));
+    restoreURLOpener();
     destroyWindow();
     currentHost = nullptr;
     return status;
@@ -214,15 +232,87 @@ void GtkHost::activate()
 
 void GtkHost::buildWindow()
 {
-    int width = int(Screen::size.width) * m_options.scale;
-    int height = int(Screen::size.height) * m_options.scale;
-
     m_window = GTK_WINDOW(gtk_application_window_new(m_application.get()));
     // Its widgets call back into this host (drawing, ticks, input): the host is told when the
     // window goes, and takes it down with itself.
     g_object_add_weak_pointer(G_OBJECT(m_window), reinterpret_cast<gpointer*>(&m_window));
     gtk_window_set_title(m_window, m_options.title.c_str());
     gtk_window_set_resizable(m_window, false);
+    buildScreenWidget();
+    gtk_window_set_child(m_window, m_overlay);
+
+    m_keyController = gtk_event_controller_key_new();
+    g_signal_connect(m_keyController, "key-pressed", G_CALLBACK(Callbacks::keyPressed), this);
+    gtk_widget_add_controller(GTK_WIDGET(m_window), m_keyController);
+}
+
+GtkWidget* GtkHost::widget()
+{
+    if (m_embeddedWidget)
+        return m_embeddedWidget.get();
+    buildScreenWidget();
+    // Held, so that the planes stay valid whatever the program does with its windows.
+    m_embeddedWidget.reset(GTK_WIDGET(g_object_ref_sink(m_overlay)));
+    // Typed text reaches the screen while the widget has the keyboard focus.
+    gtk_widget_set_focusable(m_overlay, true);
+    gtk_widget_set_focus_on_click(m_overlay, true);
+    m_keyController = gtk_event_controller_key_new();
+    g_signal_connect(m_keyController, "key-pressed", G_CALLBACK(Callbacks::keyPressed), this);
+    gtk_widget_add_controller(m_overlay, m_keyController);
+
+    m_previousRedrawHandler = Screen::main().setRedrawHandler([this] { requestFrame(); });
+    installURLOpener();
+    scheduleStatusBarClock();
+    requestFrame();
+    return m_overlay;
+}
+
+void GtkHost::releaseEmbeddedWidget()
+{
+    if (!m_embeddedWidget)
+        return;
+    Screen::main().setRedrawHandler(std::move(m_previousRedrawHandler));
+    restoreURLOpener();
+    if (m_tickCallback)
+        gtk_widget_remove_tick_callback(m_belowPlane, m_tickCallback);
+    gtk_drawing_area_set_draw_func(GTK_DRAWING_AREA(m_belowPlane), nullptr, nullptr, nullptr);
+    gtk_drawing_area_set_draw_func(GTK_DRAWING_AREA(m_abovePlane), nullptr, nullptr, nullptr);
+    gtk_widget_remove_controller(m_overlay, GTK_EVENT_CONTROLLER(m_clickGesture));
+    gtk_widget_remove_controller(m_overlay, GTK_EVENT_CONTROLLER(m_dragGesture));
+    gtk_widget_remove_controller(m_overlay, m_keyController);
+    for (auto it = m_nativeWidgets.begin(); it != m_nativeWidgets.end();)
+        it = removeNativeWidget(it);
+    m_embeddedWidget = nullptr;
+    m_overlay = m_belowPlane = m_abovePlane = m_nativeLayer = nullptr;
+    m_clickGesture = m_dragGesture = nullptr;
+    m_keyController = nullptr;
+    m_tickCallback = 0;
+}
+
+void GtkHost::installURLOpener()
+{
+    m_previousURLOpener = Application::shared().setURLOpener([this](const URL& url) {
+        // GTK finds the program for the link, or asks the desktop portal inside a sandbox; the
+        // outcome arrives later and is only logged.
+        std::string uri = Application::addressToHandOver(url);
+        GtkRoot* root = m_overlay ? gtk_widget_get_root(m_overlay) : nullptr;
+        GtkWindow* parent = root && GTK_IS_WINDOW(root) ? GTK_WINDOW(root) : nullptr;
+        logDebugf("Handing %s to GTK", uri.c_str());
+        gtk_show_uri_full(parent, uri.c_str(), GDK_CURRENT_TIME, nullptr, Callbacks::uriShown, g_strdup(uri.c_str()));
+        return true;
+    });
+}
+
+void GtkHost::restoreURLOpener()
+{
+    if (m_previousURLOpener)
+        Application::shared().setURLOpener(std::move(*std::exchange(m_previousURLOpener, std::nullopt)));
+}
+
+void GtkHost::buildScreenWidget()
+{
+    int width = int(m_visibleRect.width()) * m_options.scale;
+    int height = int(m_visibleRect.height()) * m_options.scale;
 
     m_overlay = gtk_overlay_new();
     m_belowPlane = gtk_drawing_area_new();
@@ -240,7 +330,6 @@ void GtkHost::buildWindow()
     gtk_widget_set_can_target(m_abovePlane, false);
     gtk_widget_set_visible(m_abovePlane, false);
     gtk_overlay_add_overlay(GTK_OVERLAY(m_overlay), m_abovePlane);
-    gtk_window_set_child(m_window, m_overlay);
 
     // Pointer input on the whole screen, seen before any native widget under it: a press that does
     // not reach a native view is ours.
@@ -259,28 +348,29 @@ void GtkHost::buildWindow()
     gtk_widget_add_controller(m_overlay, GTK_EVENT_CONTROLLER(m_clickGesture));
     gtk_widget_add_controller(m_overlay, GTK_EVENT_CONTROLLER(m_dragGesture));
 
-    auto* keys = gtk_event_controller_key_new();
-    g_signal_connect(keys, "key-pressed", G_CALLBACK(Callbacks::keyPressed), this);
-    gtk_widget_add_controller(GTK_WIDGET(m_window), keys);
+    // Native widgets never stand outside the part shown.
+    gtk_widget_set_overflow(m_overlay, GTK_OVERFLOW_HIDDEN);
 }
 
 Point GtkHost::screenPoint(double widgetX, double widgetY) const
 {
-    return {widgetX / m_options.scale, widgetY / m_options.scale};
+    return {m_visibleRect.minX() + widgetX / m_options.scale, m_visibleRect.minY() + widgetY / m_options.scale};
 }
 
 std::optional<Point> GtkHost::surfacePoint(Point screenPoint) const
 {
-    if (!m_window || !m_overlay)
+    GtkNative* native = m_overlay ? gtk_widget_get_native(m_overlay) : nullptr;
+    if (!native)
         return std::nullopt;
     double x = 0;
     double y = 0;
-    if (!gtk_widget_translate_coordinates(m_overlay, GTK_WIDGET(m_window), screenPoint.x * m_options.scale,
-                                          screenPoint.y * m_options.scale, &x, &y))
+    if (!gtk_widget_translate_coordinates(m_overlay, GTK_WIDGET(native),
+                                          (screenPoint.x - m_visibleRect.minX()) * m_options.scale,
+                                          (screenPoint.y - m_visibleRect.minY()) * m_options.scale, &x, &y))
         return std::nullopt;
     double offsetX = 0;
     double offsetY = 0;
-    gtk_native_get_surface_transform(GTK_NATIVE(m_window), &offsetX, &offsetY);
+    gtk_native_get_surface_transform(native, &offsetX, &offsetY);
     return Point {x + offsetX, y + offsetY};
 }
 
@@ -342,6 +432,7 @@ void GtkHost::drawPlane(cairo_t* cr, int width, int height, bool above)
 {
     if (above) {
         cairo_scale(cr, m_options.scale, m_options.scale);
+        cairo_translate(cr, -m_visibleRect.minX(), -m_visibleRect.minY());
         GraphicsContext context(cr);
         ScreenRenderer::render(context, ViewRenderer::Plane::AboveNativeViews);
         return;
@@ -357,11 +448,13 @@ void GtkHost::drawPlane(cairo_t* cr, int width, int height, bool above)
         m_backingStore.invalidate();
     }
     auto placements = m_backingStore.update(ViewRenderer::Plane::BelowNativeViews);
-    if (width > int(Screen::size.width) * m_options.scale || height > int(Screen::size.height) * m_options.scale) {
+    if (width > int(m_visibleRect.width()) * m_options.scale
+        || height > int(m_visibleRect.height()) * m_options.scale) {
         cairo_set_source_rgb(cr, 0, 0, 0);
         cairo_paint(cr);
     }
     cairo_scale(cr, m_options.scale, m_options.scale);
+    cairo_translate(cr, -m_visibleRect.minX(), -m_visibleRect.minY());
     m_backingStore.present(cr);
     placeNativeViews(placements);
     updateFrameTicking();
@@ -456,7 +549,7 @@ void GtkHost::applyNativePlacements()
             continue;
         }
         int scale = m_options.scale;
-        Rect rect = placement->screenRect.integral();
+        Rect rect = placement->screenRect.integral().offsetBy(-m_visibleRect.minX(), -m_visibleRect.minY());
         gtk_fixed_move(GTK_FIXED(m_nativeLayer), native.widget.get(), rect.minX() * scale, rect.minY() * scale);
         gtk_widget_set_size_request(native.widget.get(), int(rect.width()) * scale, int(rect.height()) * scale);
         gtk_widget_set_opacity(native.widget.get(), placement->alpha);

@@ -2,6 +2,7 @@
 
 #include "platform/base/ErrorOr.h"
 #include "platform/base/GLibPtr.h"
+#include "platform/base/URL.h"
 #include "platform/graphics/Geometry.h"
 #include "platform/ui/NativeViewHost.h"
 #include "platform/ui/ScreenBackingStore.h"
@@ -18,6 +19,7 @@
 
 typedef struct _cairo cairo_t;
 typedef struct _GtkApplication GtkApplication;
+typedef struct _GtkEventController GtkEventController;
 typedef struct _GtkGesture GtkGesture;
 typedef struct _GtkWidget GtkWidget;
 typedef struct _GtkWindow GtkWindow;
@@ -34,6 +36,10 @@ class View;
 // frame clock); an idle screen costs no CPU. Native views get GTK widgets placed between two
 // drawing planes, so that our own drawing after them stands above them.
 //
+// The host either runs a GTK application with a window of its own (run()), or gives a program that
+// runs its own GTK application a widget to put in its windows (widget()), showing part of the
+// screen: a banner beside the program's own widgets.
+//
 // The run loop is GLib's default main context, which GTK runs.
 class GtkHost : public NativeViewHost {
 public:
@@ -43,6 +49,8 @@ public:
         int scale {1};
         std::string applicationId {"org.orvex.Host"};
         std::string title {"Orvex"};
+        // The part of the screen shown, in screen points; the whole screen when none.
+        std::optional<Rect> visibleRect {};
     };
 
     explicit GtkHost(Options options);
@@ -64,7 +72,14 @@ public:
     // Runs once, right after the window's first frame (when its geometry is known).
     void setFirstFrameHandler(std::function<void()> handler) { m_firstFrameHandler = std::move(handler); }
 
+    // The screen's widget, made on first call, for a program that owns its GTK application and
+    // windows: put it in any container (it asks for the visible part's size at the host's scale).
+    // Use it instead of run(). The host keeps a reference; once the host is gone the widget stays
+    // where it is but draws nothing and takes no input.
+    GtkWidget* widget();
+
     int scale() const { return m_options.scale; }
+    Rect visibleRect() const { return m_visibleRect; }
     GtkWindow* gtkWindow() const { return m_window; }
     // Where a screen point lies in the window's own (X11 or Wayland surface) pixel coordinates, for
     // tools that drive the window from outside.
@@ -90,6 +105,13 @@ private:
 
     void activate();
     void buildWindow();
+    // The overlay of drawing planes and native widgets, with its input controllers.
+    void buildScreenWidget();
+    // Leaves a widget the program owns inert: nothing in it calls back into this host any more.
+    void releaseEmbeddedWidget();
+    // Links go to GTK, beside the widget they were clicked in, while this host shows the screen.
+    void installURLOpener();
+    void restoreURLOpener();
     // Destroys the window and with it every widget and callback that points at this host.
     void destroyWindow();
     void requestFrame();
@@ -107,7 +129,10 @@ private:
     void deliverPressIfReady();
 
     Options m_options;
+    Rect m_visibleRect;
     GPtr<GtkApplication> m_application;
+    GPtr<GtkWidget> m_embeddedWidget;
+    GtkEventController* m_keyController {nullptr};
     GtkWindow* m_window {nullptr};
     GtkWidget* m_overlay {nullptr};
     GtkWidget* m_belowPlane {nullptr};
@@ -122,6 +147,7 @@ private:
     std::function<void()> m_firstFrameHandler;
     unsigned m_firstFrameSource {0};
     std::function<void()> m_previousRedrawHandler;
+    std::optional<std::function<bool(const URL&)>> m_previousURLOpener;
 
     TouchInput m_input;
     // A press is delivered once both the click gesture (tap count) and the drag gesture (start)
