@@ -136,13 +136,13 @@ void DamageTracker::record(View& view, const AffineTransform& superlayerToScreen
     else
         state = mix(state, {-1.0});
 
-    Rect painted = values.bounds.insetBy(-ViewRenderer::paintOverhang, -ViewRenderer::paintOverhang);
+    Rect onScreen = toScreen.apply(values.bounds);
     m_entries.push_back({view.m_identifier, state, view.m_displayVersion, view.needsAnimationFrames(),
-                         deviceArea(toScreen.apply(painted).intersection(clip))});
+                         deviceArea(onScreen.intersection(clip))});
     if (dynamic_cast<const NativeView*>(&view))
         m_sawNativeViews = true;
 
-    Rect subviewClip = values.masksToBounds ? clip.intersection(toScreen.apply(values.bounds)) : clip;
+    Rect subviewClip = values.masksToBounds ? clip.intersection(onScreen) : clip;
     // Indexed: a subview list never changes while it is only read.
     for (std::size_t i = 0; i < view.subviews().size(); ++i)
         record(*view.subviews()[i], toScreen, subviewClip, state);

@@ -18,8 +18,8 @@ class View;
 // animation moves, with its subviews (the area before and after the change). It errs on the side of
 // more damage: a pixel it misses keeps a stale picture.
 //
-// It assumes what the renderer assumes: a view paints within its bounds and the renderer's small
-// overhang around them (its subviews may reach further).
+// A view's own drawing stays within its bounds (the renderer clips it there); its subviews may reach
+// further.
 class DamageTracker {
 public:
     // Records the screen as it is shown now, at `scale` device pixels per point, and returns the

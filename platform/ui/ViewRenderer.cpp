@@ -167,7 +167,7 @@ void ViewRenderer::renderContent(View& view, const LayerValues& values, double a
             cumulativeAlpha *= superview->layer().presentationValues().opacity;
         m_nativeViews.push_back({native, toScreen.apply(values.bounds), cumulativeAlpha});
         m_passedNativeView = true;
-    } else if (isDrawing() && mayPaint(values.bounds.insetBy(-paintOverhang, -paintOverhang))) {
+    } else if (isDrawing() && mayPaint(values.bounds)) {
         if (values.backgroundColor && !values.backgroundColor->isClear()) {
             auto& c = *values.backgroundColor;
             cairo_set_source_rgba(cr, c.red, c.green, c.blue, c.alpha);
@@ -176,6 +176,11 @@ void ViewRenderer::renderContent(View& view, const LayerValues& values, double a
             cairo_fill(cr);
         }
         cairo_save(cr);
+        // A view draws into its bounds as into a layer of that size: what drawRect paints beyond them
+        // (a gradient fills the whole clip, a shadow falls outside) is not shown.
+        cairo_rectangle(cr, values.bounds.origin.x, values.bounds.origin.y, values.bounds.size.width,
+                        values.bounds.size.height);
+        cairo_clip(cr);
         GraphicsContext viewContext(cr);
         view.drawRect(viewContext, values.bounds);
         cairo_restore(cr);

@@ -25,9 +25,6 @@ public:
 
     // A layer this transparent is not drawn at all.
     static constexpr double invisibleOpacity = 1.0 / 512;
-    // How far, in its own coordinates, a view's drawing may stray outside its bounds: text shadows
-    // and the ink of glyphs. Anything further is taken to be clipped away.
-    static constexpr double paintOverhang = 2;
 
     // The context's current transform is taken as screen points (native view placements are
     // reported in that space).

@@ -1,6 +1,7 @@
 #include "platform/animation/BasicAnimation.h"
 #include "platform/animation/KeyframeAnimation.h"
 #include "platform/base/RunLoop.h"
+#include "platform/graphics/Gradient.h"
 #include "platform/graphics/GraphicsContext.h"
 #include "platform/graphics/GraphicsHandles.h"
 #include "platform/ui/ActivityIndicatorView.h"
@@ -34,6 +35,19 @@ std::shared_ptr<View> coloredView(const Rect& frame, const Color& color)
     view->setBackgroundColor(color);
     return view;
 }
+
+// Paints its colour over the whole clip, as a gradient drawn past its ends does.
+class FloodView : public View {
+public:
+    using View::View;
+
+    void drawRect(GraphicsContext& context, const Rect&) override
+    {
+        Color color = Color::colorWithRGBA(0.1, 0.7, 0.4);
+        context.drawLinearGradient(Gradient({color, color}), {0, 0}, {0, 1},
+                                   GradientDrawsBeforeStartLocation | GradientDrawsAfterEndLocation);
+    }
+};
 
 // A screen like the app's: a title, a picture-sized block and a banner at the bottom whose badge
 // holds a dot and a ring, which overlap outside the badge.
@@ -163,6 +177,8 @@ TEST(Damage, RedrawingOnlyTheDamageGivesTheSamePixelsAsRedrawingEverything)
         {"view removed", [](Scene& s) { s.badge->removeFromSuperview(); }, 1},
         {"view added", [](Scene& s) { s.banner->addSubview(coloredView(Rect(280, 4, 30, 40), Color::blackColor())); },
          1},
+        {"view that paints beyond its bounds added",
+         [](Scene& s) { s.banner->addSubview(std::make_shared<FloodView>(Rect(100, 5, 40, 30))); }, 1},
         {"view reparented", [](Scene& s) { s.title->addSubview(s.dot); }, 1},
         {"view brought to front", [](Scene& s) { s.banner->bringSubviewToFront(*s.badge); }, 1},
         {"view sent to back", [](Scene& s) { s.banner->sendSubviewToBack(*s.caption); }, 1},
