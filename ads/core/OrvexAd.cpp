@@ -5,6 +5,7 @@
 #include "ads/core/OrvexImageCache.h"
 #include "ads/core/OrvexLocalizer.h"
 #include "ads/core/OrvexServerSettings.h"
+#include "ads/flex/OrvexFlexAd.h"
 #include "platform/base/Log.h"
 #include "platform/base/RunLoop.h"
 #include "platform/base/SetForScope.h"
@@ -43,6 +44,8 @@ constexpr std::string_view kJsonpUrlKey = "jsonp_url";
 constexpr std::string_view kSuggestionUrlKey = "suggestion_url";
 constexpr std::string_view kAccountingPixelKey = "cpm_url";
 constexpr std::string_view kTrackingPixelKey = "tracking_pixel";
+// Flex markup; only an object counts.
+constexpr std::string_view kMarkupKey = "markup";
 
 std::string pointerText(const void* pointer)
 {
@@ -73,6 +76,8 @@ OrvexAd::OrvexAd(std::int32_t format)
 
 OrvexAd::~OrvexAd()
 {
+    if (m_flexAd)
+        m_flexAd->setDelegate(nullptr);
     for (const auto& download : m_activeDownloads)
         download->cancel();
     for (const auto& download : m_pixelDownloads)
@@ -258,7 +263,7 @@ void OrvexAd::pictureDownloadDidSucceed(const OrvexURLDownload& download)
 
 void OrvexAd::flexAssetDownloadDidSucceed(const OrvexURLDownload&)
 {
-    // Flex ads are not built yet: their assets are dropped.
+    // The flex ad fetches its assets itself; a download of the ad's own that ends now has no use.
 }
 
 void OrvexAd::clickDownloadDidSucceed(const OrvexURLDownload& download)
@@ -360,7 +365,11 @@ void OrvexAd::didFinishParsingAdData(std::optional<json::Value> dictionary)
         return;
     }
 
-    // Flex markup ("markup") is not built yet: such an answer is read like any other.
+    if (const json::Value* markup = answer.find(kMarkupKey); markup && markup->isDictionary()) {
+        startFlexAd(*markup);
+        return;
+    }
+
     if (m_actionImageName.empty() || pictureAddress.empty() || (m_text.empty() && m_medium == OrvexAdMediumText)) {
         requestDidFail();
         return;
@@ -379,6 +388,44 @@ void OrvexAd::didFinishParsingAdData(std::optional<json::Value> dictionary)
                         + platform::URL::escapeComponent(m_actionImageName) + std::string(kPictureExtension),
                     std::string(kActionIconIdentifier), std::nullopt);
     }
+}
+
+void OrvexAd::startFlexAd(const json::Value& markup)
+{
+    m_state = OrvexAdStateBuildingFlexAd;
+    const platform::Size size = m_adDelegate ? m_adDelegate->adSize() : platform::Size {};
+    {
+        platform::SetForScope creating(m_creatingFlexAd, true);
+        m_flexAd = OrvexFlexAd::initWithDictionary(markup, this, m_delegate, platform::Rect({0, 0}, size));
+    }
+    if (auto loaded = std::exchange(m_pendingFlexAdLoaded, std::nullopt)) {
+        if (*loaded)
+            requestDidSucceed();
+        else
+            requestDidFail();
+    }
+}
+
+void OrvexAd::flexAdDidLoad(OrvexFlexAd&)
+{
+    if (m_state != OrvexAdStateBuildingFlexAd)
+        return;
+    if (m_creatingFlexAd) {
+        m_pendingFlexAdLoaded = true;
+        return;
+    }
+    requestDidSucceed();
+}
+
+void OrvexAd::flexAdDidFailLoadWithError(OrvexFlexAd&, const platform::Error&)
+{
+    if (m_state != OrvexAdStateBuildingFlexAd)
+        return;
+    if (m_creatingFlexAd) {
+        m_pendingFlexAdLoaded = false;
+        return;
+    }
+    requestDidFail();
 }
 
 void OrvexAd::requestDidSucceed()

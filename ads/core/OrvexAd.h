@@ -2,6 +2,7 @@
 
 #include "ads/core/OrvexAdRequestParameters.h"
 #include "ads/core/OrvexURLDownload.h"
+#include "ads/flex/OrvexFlexAdDelegate.h"
 #include "platform/base/Data.h"
 #include "platform/graphics/Color.h"
 #include "json/Value.h"
@@ -25,6 +26,7 @@ namespace orvex {
 
 class OrvexAdDelegate;
 class OrvexDelegate;
+class OrvexFlexAd;
 
 // Where an ad is in its life.
 enum OrvexAdState : std::int32_t {
@@ -49,7 +51,9 @@ enum OrvexAdMedium : std::int32_t {
 // One ad from request to click: it asks the ad server for an ad, reads the answer, loads the ad's
 // pictures, fires its pixels when first drawn and sends its clicks. Everything runs on the main run
 // loop except the decoding of the answer, which runs on the process's work queue.
-class OrvexAd final : public std::enable_shared_from_this<OrvexAd>, public OrvexURLDownloadDelegate {
+class OrvexAd final : public std::enable_shared_from_this<OrvexAd>,
+                      public OrvexURLDownloadDelegate,
+                      public OrvexFlexAdDelegate {
 public:
     // The embedded browser's toolbar icons, fetched into the image cache before the ad request so
     // that the browser opens without waiting for them.
@@ -106,6 +110,9 @@ public:
     void didFinishParsingAdData(std::optional<json::Value> dictionary);
     void requestDidSucceed();
     void requestDidFail();
+    // The flex ad of a "markup" answer reports here.
+    void flexAdDidLoad(OrvexFlexAd& flexAd) override;
+    void flexAdDidFailLoadWithError(OrvexFlexAd& flexAd, const platform::Error& error) override;
     bool readyForDisplay() const;
     // Fires the accounting and tracking pixels the first time it is called; the pixel downloads
     // keep the ad alive until they end.
@@ -141,6 +148,8 @@ public:
     bool accountingPixelLoaded() const { return m_accountingPixelLoaded; }
     const std::shared_ptr<const platform::Image>& userImage() const { return m_userImage; }
     const std::shared_ptr<const platform::Image>& actionImage() const { return m_actionImage; }
+    // Set when the answer carried flex markup; the controller shows its container view.
+    const std::shared_ptr<OrvexFlexAd>& flexAd() const { return m_flexAd; }
     std::size_t activeDownloadCount() const { return m_activeDownloads.size(); }
     std::size_t pixelDownloadCount() const { return m_pixelDownloads.size(); }
 
@@ -163,6 +172,7 @@ private:
     void pictureDownloadDidSucceed(const OrvexURLDownload& download);
     void flexAssetDownloadDidSucceed(const OrvexURLDownload& download);
     void clickDownloadDidSucceed(const OrvexURLDownload& download);
+    void startFlexAd(const json::Value& markup);
     void startPixel(const std::string& address, std::string_view identifier);
     void endPixel(OrvexURLDownload& download);
 
@@ -191,6 +201,11 @@ private:
     std::optional<std::string> m_trackingPixelUrl;
     std::shared_ptr<const platform::Image> m_userImage;
     std::shared_ptr<const platform::Image> m_actionImage;
+    std::shared_ptr<OrvexFlexAd> m_flexAd;
+    // A flex ad may report while it is being created; its report waits until it is stored, so that
+    // whoever hears of the load finds it in m_flexAd.
+    bool m_creatingFlexAd {false};
+    std::optional<bool> m_pendingFlexAdLoaded;
 };
 
 } // namespace orvex

@@ -5,6 +5,8 @@
 #include "ads/core/OrvexAd.h"
 #include "ads/core/OrvexDelegate.h"
 #include "ads/core/OrvexView.h"
+#include "ads/flex/OrvexFlexAd.h"
+#include "ads/flex/OrvexFlexAdContainerView.h"
 #include "platform/animation/ViewAnimation.h"
 #include "platform/base/Log.h"
 #include "platform/base/RunLoop.h"
@@ -51,6 +53,12 @@ void OrvexController::releaseAd(std::shared_ptr<OrvexAd>& ad)
     ad->setDelegate(nullptr);
     // An ad that outlives this moment (a view or a pixel may still hold it) reports to nobody.
     ad->setAdDelegate(nullptr);
+    // A flex ad's container belongs to the ad and was given the ad to show: take that back, or
+    // the two keep each other alive.
+    if (const auto& flexAd = ad->flexAd()) {
+        if (flexAd->containerView()->ad() == ad)
+            flexAd->containerView()->setAd(nullptr);
+    }
     ad.reset();
 }
 
@@ -197,10 +205,13 @@ void OrvexController::adDidFailToLoad(OrvexAd& ad)
 std::shared_ptr<OrvexSingleAdView> OrvexController::createSingleAdViewWithAd(const std::shared_ptr<OrvexAd>& ad)
 {
     const platform::Rect frame = m_view ? m_view->bounds() : OrvexView::kInitialFrame;
-    // Flex ads bring their own container view, and search ads their search banner; both arrive
-    // later. Until then every ad, search ads (medium 2) included, is drawn by the text and picture
-    // banner.
-    std::shared_ptr<OrvexSingleAdView> view = std::make_shared<OrvexOldSchoolSingleAdView>(frame);
+    // A flex ad brings its own view. Search ads get their search banner later; until then every
+    // other ad, search ads (medium 2) included, is drawn by the text and picture banner.
+    std::shared_ptr<OrvexSingleAdView> view;
+    if (const auto& flexAd = ad->flexAd())
+        view = flexAd->containerView();
+    else
+        view = std::make_shared<OrvexOldSchoolSingleAdView>(frame);
     view->setAd(ad);
     view->setController(weak_from_this());
     return view;

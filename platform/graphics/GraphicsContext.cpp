@@ -200,6 +200,23 @@ void GraphicsContext::addRect(const Rect& rect)
     cairo_rectangle(m_cr.get(), rect.origin.x, rect.origin.y, rect.size.width, rect.size.height);
 }
 
+void GraphicsContext::addRoundedRect(const Rect& rect, double radius)
+{
+    if (rect.isEmpty())
+        return;
+    radius = std::clamp(radius, 0.0, std::min(rect.width(), rect.height()) / 2);
+    double left = rect.minX();
+    double top = rect.minY();
+    double right = rect.maxX();
+    double bottom = rect.maxY();
+    moveTo(left + radius, top);
+    addArcToPoint(right, top, right, bottom, radius);
+    addArcToPoint(right, bottom, left, bottom, radius);
+    addArcToPoint(left, bottom, left, top, radius);
+    addArcToPoint(left, top, right, top, radius);
+    closePath();
+}
+
 void GraphicsContext::addEllipseInRect(const Rect& rect)
 {
     if (rect.isEmpty())

@@ -60,6 +60,8 @@ public:
     void addArc(double x, double y, double radius, double startAngle, double endAngle, bool clockwise);
     void addRect(const Rect& rect);
     void addEllipseInRect(const Rect& rect);
+    // A closed rectangle with corners rounded to the radius (at most half the shorter side).
+    void addRoundedRect(const Rect& rect, double radius);
     void closePath();
     bool isPathEmpty() const;
     std::optional<Point> currentPoint() const;

@@ -111,6 +111,17 @@ TEST(AdnetProgram, StopsCleanlyOnInterruptAndTerminate)
     }
 }
 
+TEST(AdnetProgram, StopsCleanlyRightAfterSayingWhereItListens)
+{
+    // The signal handlers must be in place before the address is printed: a client may stop the
+    // server the moment it has read it.
+    for (int attempt = 0; attempt < 10; ++attempt) {
+        AdnetServer server;
+        ASSERT_TRUE(server.isRunning());
+        EXPECT_EQ(server.stop(), 0) << "attempt " << attempt;
+    }
+}
+
 TEST(AdnetProgram, SurvivesGarbageHugeHeadersAndSlowOrVanishingClients)
 {
     AdnetServer server;

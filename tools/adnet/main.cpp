@@ -95,13 +95,15 @@ int main(int argc, char** argv)
     if (auto listening = server.listen(options.host, options.port); listening.isError())
         return fail(kExitFailure, listening.error().message);
 
-    std::printf("listening on %s\n", server.listeningURL().c_str());
-    std::fflush(stdout);
-
-    // The handlers stay until the process ends: removing them would bring back the default action,
-    // and a second signal during shutdown would then kill the process instead of being ignored.
+    // The handlers are in place before anyone learns the address, so that a client that stops the
+    // server right away gets a clean exit. They stay until the process ends: removing them would
+    // bring back the default action, and a second signal during shutdown would then kill the
+    // process instead of being ignored.
     g_unix_signal_add(SIGINT, quitLoop, nullptr);
     g_unix_signal_add(SIGTERM, quitLoop, nullptr);
+
+    std::printf("listening on %s\n", server.listeningURL().c_str());
+    std::fflush(stdout);
     loop.run();
     server.shutdown();
     return 0;
