@@ -108,7 +108,8 @@ std::vector<NativeViewPlacement> ScreenBackingStore::update(ViewRenderer::Plane 
         cairo_clip(cr.get());
         cairo_scale(cr.get(), m_scale, m_scale);
         GraphicsContext context(cr.get());
-        // Without native views every plane draws the same, and Plane::All may skip whole hidden groups.
+        // Without native views every plane draws the same, and Plane::All may skip whole faded groups
+        // that lie outside the box.
         placements = ScreenRenderer::render(context, nativeViews ? plane : ViewRenderer::Plane::All);
     }
     cairo_surface_flush(m_surface.get());
