@@ -91,6 +91,10 @@ public:
     void scrollByDelta(Size delta);
     void endScrollingByDelta();
 
+    // Whether the content is wider (higher) than the view.
+    bool canScrollHorizontally() const;
+    bool canScrollVertically() const;
+
     bool needsAnimationFrames() const override { return m_motion != Motion::None; }
 
 private:
@@ -101,8 +105,6 @@ private:
         Point location;
     };
 
-    bool canScrollHorizontally() const;
-    bool canScrollVertically() const;
     Point maximumOffset() const;
     void beginDragging(Point location);
     void dragTo(Point location);

@@ -226,6 +226,31 @@ TEST(ScrollView, OffsetsSetByProgramAndByDeltas)
     EXPECT_EQ(f.scrollView->contentOffset().x, pageWidth);
 }
 
+TEST(ScrollView, ScrollingGesturesGoToTheScrollViewUnderThePointer)
+{
+    Fixture f;
+    struct Case {
+        const char* name;
+        Point at;
+        Size delta;
+        bool handled;
+        double expectedOffset;
+    };
+    // A single quick delta is a flick: on to the next page.
+    const Case cases[] = {
+        {"over the content, sideways", {150, 50}, {30, 2}, true, pageWidth},
+        {"over the content, up and down only", {150, 50}, {0, 30}, false, pageWidth},
+        {"beside the scroll view", {150, 300}, {30, 0}, false, pageWidth},
+        {"back", {150, 50}, {-30, 0}, true, 0},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(f.input.scrollAt(c.at, c.delta), c.handled) << c.name;
+        f.input.scrollEnded();
+        f.loop->advanceBy(3);
+        EXPECT_EQ(f.scrollView->contentOffset().x, c.expectedOffset) << c.name;
+    }
+}
+
 TEST(PageControl, SizeAndCurrentPage)
 {
     const std::pair<int, double> widths[] = {{0, 0}, {1, 6}, {3, 38}, {5, 70}};
