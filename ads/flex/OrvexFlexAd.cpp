@@ -8,6 +8,7 @@
 #include "ads/flex/OrvexGradientView.h"
 #include "ads/flex/OrvexImageView.h"
 #include "ads/flex/OrvexLabelView.h"
+#include "ads/flex/OrvexPagingScrollView.h"
 #include "ads/flex/OrvexPlainView.h"
 #include "platform/graphics/Font.h"
 #include "platform/graphics/Image.h"
@@ -73,6 +74,14 @@ constexpr std::string_view kEndPointKey = "ia";
 constexpr std::string_view kBaseColorKey = "bc";
 constexpr float kDefaultInitialAlpha = 0.5f;
 constexpr float kDefaultEndPointY = 0.4375f;
+
+// Pages.
+constexpr std::string_view kInitialPageKey = "ip";
+constexpr std::string_view kPresentationKey = "pr";
+constexpr std::string_view kPagesKey = "p";
+constexpr std::string_view kPageViewsKey = "v";
+// Horizontally swiped pages, the one presentation there is.
+constexpr std::string_view kSwipedPresentation = "s";
 
 constexpr float kDefaultInitialTouchIgnoreDuration = 0;
 constexpr bool kDefaultUseCATransaction = true;
@@ -265,7 +274,7 @@ std::vector<std::shared_ptr<platform::View>> OrvexFlexAd::viewsFromArray(const j
         else if (kind == kPlainType)
             view = plainViewFromDictionary(element, frame);
         else if (kind == kPagesType)
-            view = nullptr; // Pages get their paged view with a later change; until then they show nothing.
+            view = pagesViewFromDictionary(element, frame);
         if (!view)
             continue;
 
@@ -360,6 +369,24 @@ std::shared_ptr<platform::View> OrvexFlexAd::gradientViewFromDictionary(const js
 std::shared_ptr<platform::View> OrvexFlexAd::plainViewFromDictionary(const json::Value&, const platform::Rect& frame)
 {
     return std::make_shared<OrvexPlainView>(frame);
+}
+
+std::shared_ptr<platform::View> OrvexFlexAd::pagesViewFromDictionary(const json::Value& element,
+                                                                     const platform::Rect& frame)
+{
+    const std::int32_t initialPage = Parsing::integerWithValue(element.find(kInitialPageKey), 0);
+    const json::Value* presentation = element.find(kPresentationKey);
+    if (presentation && presentation->isString() && presentation->toUTF8() != kSwipedPresentation)
+        return nullptr;
+    auto pagesView = OrvexPagingScrollView::create(frame, static_cast<unsigned>(initialPage));
+    const json::Value* pages = element.find(kPagesKey);
+    const std::size_t pageCount = pages && pages->isArray() ? pages->size() : 0;
+    pagesView->setNumberOfPages(static_cast<unsigned>(pageCount), m_containerView.get());
+    for (std::size_t page = 0; page < pageCount; ++page) {
+        for (auto& view : viewsFromArray((*pages)[page].find(kPageViewsKey)))
+            pagesView->addContentSubview(std::move(view), static_cast<unsigned>(page));
+    }
+    return pagesView;
 }
 
 // MARK: Colours

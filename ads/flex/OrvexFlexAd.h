@@ -72,6 +72,7 @@ public:
     std::shared_ptr<platform::View> imageViewFromDictionary(const json::Value& element, const platform::Rect& frame);
     std::shared_ptr<platform::View> gradientViewFromDictionary(const json::Value& element, const platform::Rect& frame);
     std::shared_ptr<platform::View> plainViewFromDictionary(const json::Value& element, const platform::Rect& frame);
+    std::shared_ptr<platform::View> pagesViewFromDictionary(const json::Value& element, const platform::Rect& frame);
 
     // The host's colours, asked once per process on first use and kept: every later flex ad gets
     // the same answer. Without an answer: white text, and the ads' default background.

@@ -4,6 +4,7 @@
 #include "platform/ui/Application.h"
 #include "platform/ui/Event.h"
 #include "platform/ui/NativeView.h"
+#include "platform/ui/ScrollView.h"
 #include "platform/ui/Touch.h"
 #include "platform/ui/Window.h"
 
@@ -88,6 +89,35 @@ void TouchInput::pointerCancelled()
     auto window = m_touch->window();
     Point location = m_touch->locationInWindow();
     deliver(TouchPhase::Cancelled, window ? window->transformToScreen().apply(location) : location);
+}
+
+bool TouchInput::scrollAt(Point screenPoint, Size delta)
+{
+    auto target = m_scrollTarget.lock();
+    if (!target || !target->isTracking()) {
+        target = nullptr;
+        const bool horizontal = std::abs(delta.width) >= std::abs(delta.height);
+        for (auto view = hitTest(screenPoint).view; view; view = view->superview()) {
+            auto scrollView = std::dynamic_pointer_cast<ScrollView>(view);
+            if (scrollView && scrollView->isScrollEnabled()
+                && (horizontal ? scrollView->canScrollHorizontally() : scrollView->canScrollVertically())) {
+                target = std::move(scrollView);
+                break;
+            }
+        }
+        m_scrollTarget = target;
+    }
+    if (!target)
+        return false;
+    target->scrollByDelta(delta);
+    return true;
+}
+
+void TouchInput::scrollEnded()
+{
+    if (auto target = m_scrollTarget.lock())
+        target->endScrollingByDelta();
+    m_scrollTarget.reset();
 }
 
 void TouchInput::deliver(TouchPhase phase, Point screenPoint)

@@ -9,6 +9,7 @@
 namespace platform {
 
 class NativeView;
+class ScrollView;
 class View;
 class Window;
 
@@ -27,6 +28,13 @@ public:
     void pointerCancelled();
     bool isTouching() const { return m_touch != nullptr; }
 
+    // Scrolling without a touch (a touchpad's two-finger swipe, a mouse wheel) over the point: the
+    // delta in points, positive to see more of the content's right and bottom. It goes to the
+    // innermost scroll view under the point that scrolls that way; false when there is none.
+    bool scrollAt(Point screenPoint, Size delta);
+    // The fingers left the touchpad.
+    void scrollEnded();
+
     struct Hit {
         std::shared_ptr<Window> window;
         std::shared_ptr<View> view;
@@ -40,6 +48,8 @@ private:
     void deliver(TouchPhase phase, Point screenPoint);
 
     std::shared_ptr<Touch> m_touch;
+    // The scroll view of the scrolling gesture going on.
+    std::weak_ptr<ScrollView> m_scrollTarget;
     Point m_touchStart;
     bool m_movedAway {false};
     double m_lastTapEnd {-std::numeric_limits<double>::infinity()};

@@ -2,9 +2,24 @@
 
 #include "platform/ui/Application.h"
 #include "platform/ui/Event.h"
+#include "platform/ui/ScrollView.h"
 #include "platform/ui/Touch.h"
 
 namespace platform {
+
+namespace {
+
+// The innermost scroll view holding the view (or being it): it sees the view's touches first.
+ScrollView* enclosingScrollView(View* view)
+{
+    for (; view; view = view->superview().get()) {
+        if (auto* scrollView = dynamic_cast<ScrollView*>(view); scrollView && scrollView->isScrollEnabled())
+            return scrollView;
+    }
+    return nullptr;
+}
+
+} // namespace
 
 Window::Window(const Rect& frame)
     : View(frame)
@@ -55,6 +70,10 @@ void Window::sendEvent(const Event& event)
     auto protectedThis = shared_from_this();
     for (auto& touch : event.touchesForWindow(*this)) {
         auto view = touch->view();
+        if (auto* scrollView = enclosingScrollView(view.get())) {
+            scrollView->handleTouch(touch);
+            continue;
+        }
         Responder* target = view ? static_cast<Responder*>(view.get()) : this;
         TouchSet touches;
         touches.add(touch);

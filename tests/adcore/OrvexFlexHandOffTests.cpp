@@ -28,8 +28,8 @@ TEST_F(FlexHandOffTest, EveryFlexAdOfTheNetworkLoadsWithItsFlexAdStored)
         const char* adId;
         std::size_t topLevelViews;
     };
-    // The pages element builds no view yet, so the paged ad shows only its backdrop.
-    const Case cases[] = {{"flex-labels", 5}, {"flex-pages", 1}, {"flex-animated", 3}, {"flex-plain", 3}};
+    // The paged ad: its backdrop and the paged view.
+    const Case cases[] = {{"flex-labels", 5}, {"flex-pages", 2}, {"flex-animated", 3}, {"flex-plain", 3}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.adId);
         auto host = TestHost::askingFor(c.adId);

@@ -107,6 +107,8 @@ TEST_F(FlexPreview, ReportsLoadFailuresAndRejectsBadArguments)
         {badAssets + " --size 320", 2, "orvex-flex-preview: --size wants"},
         {badAssets + " --scale 0", 2, "orvex-flex-preview: --scale wants"},
         {badAssets + " --tap 1,2", 2, "orvex-flex-preview: --tap wants"},
+        {badAssets + " --swipe 1,2,3,4", 2, "orvex-flex-preview: --swipe wants"},
+        {badAssets + " --swipe 1,2,3,4,1,0", 2, "orvex-flex-preview: --swipe wants"},
         {badAssets + " --time -1", 2, "orvex-flex-preview: --time wants"},
         {badAssets + " --frobnicate", 2, "orvex-flex-preview: unknown option --frobnicate"},
     };
@@ -114,6 +116,32 @@ TEST_F(FlexPreview, ReportsLoadFailuresAndRejectsBadArguments)
         const Outcome outcome = runPreview(arguments);
         EXPECT_EQ(outcome.exitCode, exitCode) << arguments << "\n" << outcome.output;
         EXPECT_EQ(outcome.output.substr(0, start.size()), start) << arguments;
+    }
+}
+
+TEST_F(FlexPreview, SwipesTurnPagesAndThePageRecordsArePrinted)
+{
+    const std::string markup = write("pages.json", R"({"ta": [0, 0, 320, 48], "v": [
+        {"t": "p", "f": [0, 0, 320, 48], "ut": "looks",
+         "p": [{"v": [{"t": "l", "f": [10, 10, 100, 20], "x": "One"}]}, {"v": []}, {"v": []}]}]})");
+    const struct {
+        const char* gestures;
+        std::string expected;
+    } cases[] = {
+        {"", "pages {\"looks\":[]}\n"},
+        // A quick swipe left (a frame a step: the middle passes the boundary on the tenth), then a slow one
+        // that comes back short of half a page.
+        {"--swipe 280,24,60,24,1 --swipe 100,24,180,24,2,1", "pages {\"looks\":[\"1,1.166667\"]}\n"},
+        // Two pages on, then a tap on the page: the click carries the records, the last line too.
+        {"--swipe 280,24,60,24,1 --swipe 280,24,60,24,2,0.3 --tap 20,20,4",
+         "click {\"interactions\":{\"container\":{\"touches\":[\"0,20,20,4.000000\",\"1,20,20,4.000000\"]},"
+         "\"looks\":[\"1,1.166667\",\"2,2.250000\"]}}\n"
+         "pages {\"looks\":[\"1,1.166667\",\"2,2.250000\"]}\n"},
+    };
+    for (const auto& c : cases) {
+        const Outcome outcome = runPreview(markup + " --time 5 --page-records " + c.gestures);
+        EXPECT_EQ(outcome.exitCode, 0) << c.gestures << "\n" << outcome.output;
+        EXPECT_EQ(outcome.output, c.expected) << c.gestures;
     }
 }
 

@@ -5,7 +5,9 @@
 #include "ads/flex/OrvexGradientView.h"
 #include "ads/flex/OrvexImageView.h"
 #include "ads/flex/OrvexLabelView.h"
+#include "ads/flex/OrvexPagingScrollView.h"
 #include "ads/flex/OrvexPlainView.h"
+#include "ads/flex/OrvexTouchForwardingView.h"
 #include "platform/animation/AnimationGroup.h"
 #include "platform/base/RunLoop.h"
 #include "platform/graphics/Font.h"
@@ -107,6 +109,8 @@ std::string typesOf(const platform::View& container)
             types += "bg";
         else if (std::dynamic_pointer_cast<orvex::OrvexPlainView>(view))
             types += "P";
+        else if (std::dynamic_pointer_cast<orvex::OrvexPagingScrollView>(view))
+            types += "p";
         else
             types += "?";
     }
@@ -289,9 +293,65 @@ TEST_F(FlexAdTest, ElementsThatCannotBeBuiltAreSkipped)
                                   {"t": "l", "x": "text"}, {"t": "bg"}, {"t": "i", "$": "absent"}, {"t": "P"}]})",
                         recorder);
     EXPECT_EQ(recorder.loads, 1);
-    EXPECT_EQ(typesOf(*flexAd->containerView()), "P l bg P");
+    EXPECT_EQ(typesOf(*flexAd->containerView()), "P p l bg P");
     EXPECT_EQ(flexAd->containerView()->subviews()[0]->frame(), (Rect {1, 2, 3, 4}));
     EXPECT_EQ(flexAd->containerView()->subviews()[1]->frame(), Rect::zero());
+}
+
+TEST_F(FlexAdTest, PagesHoldTheirElementsSideBySideAndMayNest)
+{
+    struct Case {
+        const char* name;
+        const char* element;
+        bool built;
+        double contentWidth;
+        unsigned initialPage;
+        std::vector<Rect> contentFrames; // of the forwarding view's subviews, in order
+    };
+    const Case cases[] = {
+        {"two pages, no presentation given",
+         R"({"t": "p", "f": [0, 0, 300, 50], "ip": 1, "p": [{"v": [{"t": "P", "f": [10, 0, 5, 5]}]},
+                                                           {"v": [{"t": "l", "f": [10, 1, 5, 5]}, {"t": "P"}]}]})",
+         true,
+         600,
+         1,
+         {{10, 0, 5, 5}, {310, 1, 5, 5}, {300, 0, 0, 0}}},
+        {"swiped presentation", R"({"t": "p", "f": [0, 0, 300, 50], "pr": "s", "p": [{}]})", true, 300, 0, {}},
+        {"presentation that is no string", R"({"t": "p", "f": [0, 0, 300, 50], "pr": 2, "p": [{}]})", true, 300, 0, {}},
+        {"other presentation", R"({"t": "p", "f": [0, 0, 300, 50], "pr": "v", "p": [{}]})", false, 0, 0, {}},
+        {"pages that are no list", R"({"t": "p", "f": [0, 0, 300, 50], "p": {"v": []}})", true, 0, 0, {}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        FlexAdRecorder recorder;
+        auto flexAd = build(std::string(R"({"v": [)") + c.element + "]}", recorder);
+        auto pages = subviewAt<orvex::OrvexPagingScrollView>(*flexAd, 0);
+        ASSERT_EQ(pages != nullptr, c.built);
+        if (!pages)
+            continue;
+        EXPECT_EQ(pages->scrollView()->contentSize().width, c.contentWidth);
+        EXPECT_EQ(pages->initialPage(), c.initialPage);
+        EXPECT_EQ(pages->touchForwardingView()->delegate(), flexAd->containerView().get());
+        std::vector<Rect> frames;
+        for (const auto& view : pages->touchForwardingView()->subviews())
+            frames.push_back(view->frame());
+        EXPECT_EQ(frames, c.contentFrames);
+    }
+
+    // A page may hold pages of its own, with their own tag.
+    FlexAdRecorder recorder;
+    auto flexAd = build(R"({"v": [{"t": "p", "f": [0, 0, 300, 50], "p": [{}, {"v": [
+                             {"t": "p", "f": [20, 0, 100, 50], "ut": "inner", "p": [{}, {}, {}]}]}]}]})",
+                        recorder);
+    auto outer = subviewAt<orvex::OrvexPagingScrollView>(*flexAd, 0);
+    ASSERT_TRUE(outer);
+    ASSERT_EQ(outer->touchForwardingView()->subviews().size(), 1u);
+    auto inner = std::dynamic_pointer_cast<orvex::OrvexPagingScrollView>(outer->touchForwardingView()->subviews()[0]);
+    ASSERT_TRUE(inner);
+    EXPECT_EQ(inner->frame(), (Rect {320, 0, 100, 50}));
+    EXPECT_EQ(inner->scrollView()->contentSize().width, 300);
+    EXPECT_EQ(inner->uiTag(), "inner");
+    EXPECT_EQ(outer->uiTag(), "scroll");
 }
 
 TEST_F(FlexAdTest, CommonElementKeysApplyToEveryView)

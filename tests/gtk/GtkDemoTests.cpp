@@ -1,5 +1,6 @@
 #include "platform/base/GLibPtr.h"
 #include "platform/graphics/Image.h"
+#include "tests/support/TemporaryDirectory.h"
 
 #include <gtest/gtest.h>
 
@@ -211,6 +212,78 @@ TEST(GtkDemo, ClicksOnThePictureChangeTheLabelAndKeysType)
     EXPECT_GT(lips.red, 0.6);
     EXPECT_LT(lips.green, 0.3);
     EXPECT_LT(image->colorAt(2, 2).red, 0.1);
+
+    demo.send("quit");
+    EXPECT_EQ(demo.wait(), 0);
+}
+
+// Three pages of a banner-sized flex ad, a label on each.
+constexpr const char* kThreePages = R"({"ta": [0, 0, 320, 48], "v": [{"t": "p", "f": [0, 0, 320, 48], "p": [
+    {"v": [{"t": "P", "f": [0, 0, 320, 48], "bgc": [0.8, 0.1, 0.2, 1]}, {"t": "l", "f": [20, 10, 280, 28], "x": "One"}]},
+    {"v": [{"t": "P", "f": [0, 0, 320, 48], "bgc": [0.1, 0.5, 0.2, 1]}, {"t": "l", "f": [20, 10, 280, 28], "x": "Two"}]},
+    {"v": [{"t": "P", "f": [0, 0, 320, 48], "bgc": [0.1, 0.2, 0.7, 1]}, {"t": "l", "f": [20, 10, 280, 28], "x": "Three"}]}
+]}]})";
+
+TEST(GtkDemo, APointerDragTurnsTheFlexAdsPageAndAClickReportsIt)
+{
+    ASSERT_TRUE(std::getenv("DISPLAY")) << "needs a display: scripts/test runs the GUI tests under Xvfb";
+    platform::GPtr<char> xdotoolPath(g_find_program_in_path("xdotool"));
+    ASSERT_TRUE(xdotoolPath) << "xdotool is missing: install the package xdotool (scripts/setup does)";
+
+    testsupport::TemporaryDirectory directory {"gtkdemo-pages"};
+    const std::string markup = directory.path() + "/pages.json";
+    std::ofstream(markup) << kThreePages;
+    DemoProcess demo({"--flex", markup});
+    ASSERT_TRUE(demo.started()) << demo.error();
+    auto placed = demo.waitForLine("flex ");
+    ASSERT_TRUE(placed);
+    std::istringstream words(placed->substr(5));
+    int left = -1;
+    int y = -1;
+    int right = -1;
+    words >> left >> y >> right;
+    ASSERT_GT(right, left) << *placed;
+
+    auto windows = xdotool({"search", "--sync", "--name", windowTitle});
+    ASSERT_TRUE(windows);
+    std::string window = windows->substr(0, windows->find('\n'));
+    ASSERT_TRUE(xdotool({"windowraise", window}));
+    const auto sync = [&] {
+        demo.send("sync");
+        return demo.waitForLine("synced").has_value();
+    };
+    ASSERT_TRUE(sync());
+    demo.send("pages");
+    EXPECT_EQ(demo.waitForLine("pages"), R"(pages {"scroll":[]})");
+
+    // A finger's swipe to the left with the mouse, two thirds of the ad wide, in small steps.
+    std::vector<std::string> drag {"mousemove",       "--window",  window, std::to_string(right - 30),
+                                   std::to_string(y), "mousedown", "1"};
+    constexpr int steps = 12;
+    for (int i = 1; i <= steps; ++i) {
+        int x = right - 30 - (right - left - 100) * i / steps;
+        for (const std::string& word : {std::string("sleep"), std::string("0.02"), std::string("mousemove"),
+                                        std::string("--window"), window, std::to_string(x), std::to_string(y)})
+            drag.push_back(word);
+    }
+    drag.insert(drag.end(), {"mouseup", "1"});
+    ASSERT_TRUE(xdotool(drag));
+    ASSERT_TRUE(sync());
+    // The page settles in real time on the program's clock.
+    ASSERT_TRUE(xdotool({"sleep", "1.5"}));
+    ASSERT_TRUE(sync());
+    demo.send("pages");
+    auto pages = demo.waitForLine("pages");
+    ASSERT_TRUE(pages);
+    EXPECT_TRUE(pages->starts_with(R"(pages {"scroll":["1,)")) << *pages;
+    EXPECT_EQ(pages->find("\",\""), std::string::npos) << "one record for one page turn: " << *pages;
+
+    // A click on the page is a click of the ad, with the page turn in its report.
+    ASSERT_TRUE(xdotool(
+        {"mousemove", "--window", window, std::to_string((left + right) / 2), std::to_string(y), "click", "1"}));
+    auto click = demo.waitForLine("click ");
+    ASSERT_TRUE(click);
+    EXPECT_NE(click->find(R"("scroll":["1,)"), std::string::npos) << *click;
 
     demo.send("quit");
     EXPECT_EQ(demo.wait(), 0);

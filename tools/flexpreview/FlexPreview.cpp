@@ -3,6 +3,7 @@
 #include "ads/flex/OrvexFlexAd.h"
 #include "ads/flex/OrvexFlexAdContainerView.h"
 #include "ads/flex/OrvexFlexAdDelegate.h"
+#include "ads/flex/OrvexPagingScrollView.h"
 #include "platform/base/Files.h"
 #include "platform/base/RunLoop.h"
 #include "platform/graphics/GraphicsContext.h"
@@ -34,6 +35,8 @@ constexpr std::string_view kMarkupKey = "markup";
 constexpr auto kLoadTimeout = std::chrono::seconds(30);
 constexpr double kMaximumScale = 8;
 constexpr double kMaximumSide = 4096;
+// A swiping finger reports where it is once a frame.
+constexpr double kSwipeStepDuration = 1.0 / 60;
 
 platform::Error usageError(std::string message)
 {
@@ -114,6 +117,23 @@ void render(platform::View& view, const Options& options, platform::GraphicsCont
     platform::ViewRenderer(context).render(view);
 }
 
+void gatherPageRecords(const platform::View& view, std::vector<json::Value::Member>& records)
+{
+    if (auto* paged = dynamic_cast<const orvex::OrvexPagingScrollView*>(&view); paged && paged->uiTag()) {
+        if (auto history = paged->userInteractionHistory())
+            records.push_back({json::Value::fromUTF8(*paged->uiTag()), std::move(*history)});
+    }
+    for (const auto& subview : view.subviews())
+        gatherPageRecords(*subview, records);
+}
+
+// A tap or a swipe, in the order they start.
+struct Gesture {
+    double seconds {0};
+    std::optional<Tap> tap;
+    std::optional<Swipe> swipe;
+};
+
 } // namespace
 
 platform::ErrorOr<Options> parseArguments(const std::vector<std::string>& arguments)
@@ -157,6 +177,20 @@ platform::ErrorOr<Options> parseArguments(const std::vector<std::string>& argume
             if (!numbers || (*numbers)[2] < 0)
                 return usageError("--tap wants X,Y,SECONDS (points of the ad, seconds after the first render)");
             options.taps.push_back({{(*numbers)[0], (*numbers)[1]}, (*numbers)[2]});
+        } else if (argument == "--swipe") {
+            auto text = value();
+            auto numbers = text ? parseNumbers(*text, ',', 6) : std::nullopt;
+            if (!numbers && text)
+                numbers = parseNumbers(*text, ',', 5);
+            if (!numbers || (*numbers)[4] < 0 || (numbers->size() == 6 && (*numbers)[5] <= 0))
+                return usageError("--swipe wants X1,Y1,X2,Y2,SECONDS[,DURATION] (points of the ad, seconds after "
+                                  "the first render, a duration above 0)");
+            Swipe swipe {{(*numbers)[0], (*numbers)[1]}, {(*numbers)[2], (*numbers)[3]}, (*numbers)[4]};
+            if (numbers->size() == 6)
+                swipe.duration = (*numbers)[5];
+            options.swipes.push_back(swipe);
+        } else if (argument == "--page-records") {
+            options.pageRecords = true;
         } else if (argument == "--base") {
             auto text = value();
             if (!text || text->empty())
@@ -219,19 +253,48 @@ int run(const Options& options)
         render(*container, options, first.context());
     }
 
-    std::vector<Tap> taps = options.taps;
-    std::stable_sort(taps.begin(), taps.end(), [](const Tap& a, const Tap& b) { return a.seconds < b.seconds; });
+    std::vector<Gesture> gestures;
+    for (const Tap& tap : options.taps)
+        gestures.push_back({tap.seconds, tap, std::nullopt});
+    for (const Swipe& swipe : options.swipes)
+        gestures.push_back({swipe.seconds, std::nullopt, swipe});
+    std::stable_sort(gestures.begin(), gestures.end(),
+                     [](const Gesture& a, const Gesture& b) { return a.seconds < b.seconds; });
     double now = 0;
     platform::TouchInput input;
-    for (const Tap& tap : taps) {
-        loop->advanceBy(tap.seconds - now);
-        now = tap.seconds;
-        input.pointerDown(tap.point);
-        input.pointerUp(tap.point);
+    auto advanceTo = [&](double seconds) {
+        if (seconds > now)
+            loop->advanceBy(seconds - now);
+        now = std::max(now, seconds);
+    };
+    for (const Gesture& gesture : gestures) {
+        // One finger at a time: a gesture that would start during the last one waits for its end.
+        advanceTo(gesture.seconds);
+        if (gesture.tap) {
+            input.pointerDown(gesture.tap->point);
+            input.pointerUp(gesture.tap->point);
+        } else {
+            const Swipe& swipe = *gesture.swipe;
+            const int steps = std::max(1, static_cast<int>(std::ceil(swipe.duration / kSwipeStepDuration - 1e-9)));
+            const double start = now;
+            input.pointerDown(swipe.from);
+            for (int step = 1; step <= steps; ++step) {
+                const double fraction = double(step) / steps;
+                advanceTo(start + swipe.duration * fraction);
+                input.pointerMoved({swipe.from.x + (swipe.to.x - swipe.from.x) * fraction,
+                                    swipe.from.y + (swipe.to.y - swipe.from.y) * fraction});
+            }
+            input.pointerUp(swipe.to);
+        }
         loop->runUntilIdle();
     }
-    if (options.seconds > now)
-        loop->advanceBy(options.seconds - now);
+    advanceTo(options.seconds);
+    if (options.pageRecords) {
+        std::vector<json::Value::Member> records;
+        gatherPageRecords(*container, records);
+        std::cout << "pages " << json::CJSONSerializer().serializeObject(json::Value::dictionaryFromMembers(records))
+                  << std::endl;
+    }
 
     platform::ImageContext picture({options.size.width * options.scale, options.size.height * options.scale});
     render(*container, options, picture.context());

@@ -2,7 +2,8 @@
 // client would report for taps on it. For people who design flex ads.
 //
 //   orvex-flex-preview MARKUP.json [--size WxH] [--scale N] [--time SECONDS] [--png OUT.png]
-//                      [--tap X,Y,SECONDS]... [--base URL]
+//                      [--tap X,Y,SECONDS]... [--swipe X1,Y1,X2,Y2,SECONDS[,DURATION]]...
+//                      [--page-records] [--base URL]
 //
 // Exit 0 when the ad loaded; 1 with "error: DOMAIN CODE" when it failed to load; 2 with the usage
 // for bad arguments or an unreadable file.
@@ -18,7 +19,8 @@ namespace {
 
 constexpr std::string_view kUsage
     = "usage: orvex-flex-preview MARKUP.json [--size WxH] [--scale N] [--time SECONDS] [--png OUT.png]\n"
-      "                          [--tap X,Y,SECONDS]... [--base URL] [--help] [--version]\n"
+      "                          [--tap X,Y,SECONDS]... [--swipe X1,Y1,X2,Y2,SECONDS[,DURATION]]...\n"
+      "                          [--page-records] [--base URL] [--help] [--version]\n"
       "\n"
       "Loads a flex ad's markup as the ad client does (assets over HTTP), draws it at its first render,\n"
       "moves virtual time to each tap and to --time, and writes the picture of that moment.\n"
@@ -29,6 +31,11 @@ constexpr std::string_view kUsage
       "  --png OUT.png       where to write the picture\n"
       "  --tap X,Y,SECONDS   a finger down and up at point X,Y of the ad at that moment; may repeat.\n"
       "                      Each click prints one line: click JSON, the data the client would post.\n"
+      "  --swipe X1,Y1,X2,Y2,SECONDS[,DURATION]\n"
+      "                      a finger down at X1,Y1 at that moment, moving to X2,Y2 over DURATION\n"
+      "                      seconds (default 0.2) and lifting there; may repeat\n"
+      "  --page-records      at the end, prints the page changes of the paged views as one line:\n"
+      "                      pages JSON (UI tag to list of \"PAGE,SECONDS\")\n"
       "  --base URL          replaces {base} in the markup (the local ad network's address)\n"
       "\n"
       "A file holding a whole ad answer is read for its \"markup\".\n"

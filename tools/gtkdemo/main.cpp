@@ -1,8 +1,9 @@
 // orvex-gtkdemo: the view system in a GTK window. Prints "label: TEXT" for every label text,
 // "typed: TEXT" after every key and "ready ..." once the window shows; reads commands from standard
 // input: "label", "screenshot FILE", "sync" (answers "synced" once all input and drawing pending
-// are done), "quit".
+// are done), "pages" (with --flex: the page records of the ad), "quit".
 
+#include "DemoFlexAd.h"
 #include "DemoScreen.h"
 
 #include "platform/base/GLibPtr.h"
@@ -34,10 +35,14 @@ constexpr const char* usage = R"(Usage: orvex-gtkdemo [options]
   --screenshot FILE       save a PNG of the screen after the delay below
   --screenshot-delay SEC  seconds after the window shows (default 1)
   --quit-after SEC        end the program after that many seconds
+  --flex FILE             show the flex ad of the markup (without assets) at the bottom; prints
+                          "flex LEFT Y RIGHT" (its middle row on the window) when ready and
+                          "click JSON" for its clicks
   --help                  this text
 
 Standard input takes commands, one a line: "label" prints the label, "screenshot FILE" saves a
-PNG of the screen, "quit" ends the program.
+PNG of the screen, "pages" prints "pages JSON" (the flex ad's page records), "quit" ends the
+program.
 )";
 
 struct Arguments {
@@ -45,6 +50,7 @@ struct Arguments {
     std::optional<std::string> screenshot;
     double screenshotDelay {defaultScreenshotDelay};
     std::optional<double> quitAfter;
+    std::optional<std::string> flexMarkup;
 };
 
 std::optional<double> parseSeconds(std::string_view text)
@@ -88,6 +94,11 @@ std::optional<Arguments> parseArguments(int argc, char** argv, bool& helpShown)
             if (!text)
                 return std::nullopt;
             arguments.screenshot = std::string(*text);
+        } else if (flag == "--flex") {
+            auto text = value();
+            if (!text)
+                return std::nullopt;
+            arguments.flexMarkup = std::string(*text);
         } else if (flag == "--screenshot-delay" || flag == "--quit-after") {
             auto text = value();
             auto seconds = text ? parseSeconds(*text) : std::nullopt;
@@ -124,9 +135,10 @@ void saveScreenshot(platform::GtkHost& host, const std::string& path)
 // Reads command lines from standard input on the main loop.
 class CommandReader {
 public:
-    CommandReader(platform::GtkHost& host, DemoScreen& screen)
+    CommandReader(platform::GtkHost& host, DemoScreen& screen, const DemoFlexAd* flexAd)
         : m_host(host)
         , m_screen(screen)
+        , m_flexAd(flexAd)
         , m_channel(g_io_channel_unix_new(0))
     {
         m_watch = g_io_add_watch(m_channel.get(), GIOCondition(G_IO_IN | G_IO_HUP | G_IO_ERR), inputReady, this);
@@ -170,6 +182,8 @@ private:
                     return G_SOURCE_REMOVE;
                 },
                 nullptr, nullptr);
+        else if (command == "pages" && m_flexAd)
+            say("pages " + m_flexAd->pageRecords());
         else if (command == "quit")
             m_host.quit();
         else if (command.starts_with(screenshotCommand))
@@ -180,6 +194,7 @@ private:
 
     platform::GtkHost& m_host;
     DemoScreen& m_screen;
+    const DemoFlexAd* m_flexAd {nullptr};
     platform::GPtr<GIOChannel> m_channel;
     unsigned m_watch {0};
 };
@@ -197,6 +212,7 @@ int run(int argc, char** argv)
     DemoScreen screen([](const std::string& text) { say("label: " + text); },
                       [](const std::string& text) { say("typed: " + text); });
     std::unique_ptr<CommandReader> commands;
+    std::unique_ptr<DemoFlexAd> flexAd;
     platform::TimerHandle screenshotTimer;
     platform::TimerHandle quitTimer;
 
@@ -206,6 +222,14 @@ int run(int argc, char** argv)
             say("ready picture " + std::to_string(int(center->x)) + " " + std::to_string(int(center->y)));
         else
             say("ready");
+        if (flexAd) {
+            constexpr auto frame = DemoFlexAd::frame;
+            auto left = host.surfacePoint({frame.minX(), frame.midY()});
+            auto right = host.surfacePoint({frame.maxX(), frame.midY()});
+            if (left && right)
+                say("flex " + std::to_string(int(left->x)) + " " + std::to_string(int(left->y)) + " "
+                    + std::to_string(int(right->x)));
+        }
         auto& loop = platform::RunLoop::main();
         if (arguments->screenshot)
             screenshotTimer = loop.performAfterDelay(arguments->screenshotDelay,
@@ -216,9 +240,19 @@ int run(int argc, char** argv)
 
     int status = host.run([&] {
         screen.show();
-        commands = std::make_unique<CommandReader>(host, screen);
+        if (arguments->flexMarkup) {
+            auto loaded = DemoFlexAd::load(*arguments->flexMarkup, say);
+            if (loaded.isError()) {
+                std::cerr << "orvex-gtkdemo: " << loaded.error().message << '\n';
+                host.quit();
+                return;
+            }
+            flexAd = std::move(loaded.value());
+        }
+        commands = std::make_unique<CommandReader>(host, screen, flexAd.get());
     });
     commands.reset();
+    flexAd.reset();
     return status;
 }
 

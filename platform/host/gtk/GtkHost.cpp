@@ -82,6 +82,20 @@ struct GtkHost::Callbacks {
         static_cast<GtkHost*>(data)->m_input.pointerCancelled();
     }
 
+    static gboolean scroll(GtkEventControllerScroll* controller, double dx, double dy, gpointer self)
+    {
+        return static_cast<GtkHost*>(self)->scrolled(
+            dx, dy, gtk_event_controller_scroll_get_unit(controller) == GDK_SCROLL_UNIT_WHEEL);
+    }
+    static void scrollEnd(GtkEventControllerScroll*, gpointer self)
+    {
+        static_cast<GtkHost*>(self)->m_input.scrollEnded();
+    }
+    static void pointerMotion(GtkEventControllerMotion*, double x, double y, gpointer self)
+    {
+        static_cast<GtkHost*>(self)->m_pointerPosition = {x, y};
+    }
+
     static gboolean keyPressed(GtkEventControllerKey*, guint keyval, guint, GdkModifierType state, gpointer)
     {
         auto& application = Application::shared();
@@ -279,12 +293,15 @@ void GtkHost::releaseEmbeddedWidget()
     gtk_drawing_area_set_draw_func(GTK_DRAWING_AREA(m_abovePlane), nullptr, nullptr, nullptr);
     gtk_widget_remove_controller(m_overlay, GTK_EVENT_CONTROLLER(m_clickGesture));
     gtk_widget_remove_controller(m_overlay, GTK_EVENT_CONTROLLER(m_dragGesture));
+    gtk_widget_remove_controller(m_overlay, m_scrollController);
+    gtk_widget_remove_controller(m_overlay, m_motionController);
     gtk_widget_remove_controller(m_overlay, m_keyController);
     for (auto it = m_nativeWidgets.begin(); it != m_nativeWidgets.end();)
         it = removeNativeWidget(it);
     m_embeddedWidget = nullptr;
     m_overlay = m_belowPlane = m_abovePlane = m_nativeLayer = nullptr;
     m_clickGesture = m_dragGesture = nullptr;
+    m_scrollController = m_motionController = nullptr;
     m_keyController = nullptr;
     m_tickCallback = 0;
 }
@@ -347,6 +364,18 @@ void GtkHost::buildScreenWidget()
     gtk_gesture_group(m_clickGesture, m_dragGesture);
     gtk_widget_add_controller(m_overlay, GTK_EVENT_CONTROLLER(m_clickGesture));
     gtk_widget_add_controller(m_overlay, GTK_EVENT_CONTROLLER(m_dragGesture));
+
+    // Touchpad swipes and wheels scroll the scroll view under the pointer as a finger would. Our
+    // scroll views coast by themselves, so the deltas come without GTK's own momentum.
+    m_scrollController = gtk_event_controller_scroll_new(GTK_EVENT_CONTROLLER_SCROLL_BOTH_AXES);
+    gtk_event_controller_set_propagation_phase(m_scrollController, GTK_PHASE_CAPTURE);
+    g_signal_connect(m_scrollController, "scroll", G_CALLBACK(Callbacks::scroll), this);
+    g_signal_connect(m_scrollController, "scroll-end", G_CALLBACK(Callbacks::scrollEnd), this);
+    gtk_widget_add_controller(m_overlay, m_scrollController);
+    m_motionController = gtk_event_controller_motion_new();
+    g_signal_connect(m_motionController, "enter", G_CALLBACK(Callbacks::pointerMotion), this);
+    g_signal_connect(m_motionController, "motion", G_CALLBACK(Callbacks::pointerMotion), this);
+    gtk_widget_add_controller(m_overlay, m_motionController);
 
     // Native widgets never stand outside the part shown.
     gtk_widget_set_overflow(m_overlay, GTK_OVERFLOW_HIDDEN);
@@ -418,6 +447,16 @@ void GtkHost::deliverPressIfReady()
     m_pendingPressPoint.reset();
     gtk_gesture_set_state(m_dragGesture, GTK_EVENT_SEQUENCE_CLAIMED);
     m_input.pointerDown(screenPoint(point.x, point.y), tapCount);
+}
+
+bool GtkHost::scrolled(double dx, double dy, bool inWheelNotches)
+{
+    constexpr double wheelNotchPoints = 40;
+    const double factor = inWheelNotches ? wheelNotchPoints : 1 / m_options.scale;
+    Point point = screenPoint(m_pointerPosition.x, m_pointerPosition.y);
+    if (TouchInput::nativeViewAt(point))
+        return false;
+    return m_input.scrollAt(point, {dx * factor, dy * factor});
 }
 
 void GtkHost::requestFrame()

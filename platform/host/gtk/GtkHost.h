@@ -127,6 +127,8 @@ private:
     void pressed(int tapCount, std::uint32_t event);
     void dragBegan(double x, double y, std::uint32_t event);
     void deliverPressIfReady();
+    // A wheel reports notches; a touchpad reports how far the fingers went, in surface pixels.
+    bool scrolled(double dx, double dy, bool inWheelNotches);
 
     Options m_options;
     Rect m_visibleRect;
@@ -140,6 +142,8 @@ private:
     GtkWidget* m_abovePlane {nullptr};
     GtkGesture* m_clickGesture {nullptr};
     GtkGesture* m_dragGesture {nullptr};
+    GtkEventController* m_scrollController {nullptr};
+    GtkEventController* m_motionController {nullptr};
     unsigned m_tickCallback {0};
     unsigned m_placementSource {0};
     unsigned m_clockSource {0};
@@ -157,6 +161,8 @@ private:
     std::optional<Point> m_pendingPressPoint;
     bool m_pressDenied {false};
     Point m_dragStart;
+    // Where the pointer stands over the screen widget (widget coordinates); scrolling goes there.
+    Point m_pointerPosition;
 
     NativeWidgets m_nativeWidgets;
     std::vector<NativeViewPlacement> m_placements;
