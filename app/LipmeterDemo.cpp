@@ -1,6 +1,7 @@
 #include "app/LipmeterDemo.h"
 
 #include "ads/core/OrvexView.h"
+#include "ads/flex/OrvexFlexAdContainerView.h"
 #include "app/LipmeterAppDelegate.h"
 #include "app/LipmeterViewController.h"
 #include "platform/base/Files.h"
@@ -9,6 +10,7 @@
 #include "platform/ui/Application.h"
 #include "platform/ui/Label.h"
 #include "platform/ui/TouchInput.h"
+#include "json/CJSONSerializer.h"
 
 #include <cstdio>
 #include <memory>
@@ -21,8 +23,16 @@ namespace {
 constexpr platform::Point kLipsPoint {160, 270};
 // The banner's click lands on the fresh flex ad, inside the part of it that takes touches.
 constexpr platform::Point kBannerPoint {200, 410};
-// The local ad network's flex ad that shows every kind of view and animation.
+// The local ad network's flex ad that shows every kind of view and animation, and its paged one.
 constexpr const char* kFlexAdName = "flex-showcase";
+constexpr const char* kPagedFlexAdName = "flex-pages";
+// A fresh ad is let through at most this often.
+constexpr double kFreshAdInterval = 30.5;
+// The swipe across the banner, from right to left.
+constexpr platform::Point kSwipeStart {280, 415};
+constexpr platform::Point kSwipeEnd {60, 415};
+constexpr int kSwipeSteps = 12;
+constexpr double kSwipeStepInterval = 1.0 / 60;
 constexpr double kPollInterval = 0.05;
 constexpr double kAdTimeout = 20.0;
 // Early in the 0.7-second flip, while the old ad is still turning away.
@@ -139,8 +149,70 @@ void LipmeterDemo::buildSteps()
             },
             "the banner's restore"),
         shot(0, "restored", "the banner is restored"),
-        act([this] { m_app->viewController()->setTestAdAction(std::nullopt); }),
+
+        act([this] {
+            say(std::string("waiting for the next fresh ad (at most one every 30 s); it will be the paged flex ad ")
+                + kPagedFlexAdName);
+            m_app->viewController()->setTestAdAction(kPagedFlexAdName);
+        }),
+        act(
+            [this, banner] {
+                auto current = banner();
+                if (!current)
+                    return fail("the banner was dropped");
+                m_contentBeforeRefresh = liveContentView(*current);
+                current->requestFreshAd();
+            },
+            kFreshAdInterval),
+        waitUntil(
+            [this, banner] {
+                auto current = banner();
+                return current && liveContentView(*current) != m_contentBeforeRefresh;
+            },
+            "the paged flex ad"),
+        act([this, banner] {
+            auto container = std::dynamic_pointer_cast<orvex::OrvexFlexAdContainerView>(liveContentView(*banner()));
+            if (!container)
+                return fail("the fresh ad is not a flex ad");
+            // What the client posts for a click, printed as it goes out.
+            container->setClickObserver([](const json::Value& data) {
+                say("the click report: " + json::CJSONSerializer().serializeObject(data));
+            });
+        }),
+        shot(1.0, "pages-first", "a flex ad of three pages, the first shown, its indicator dimmed"),
+        act([this] {
+            say("swiping the pages to the left");
+            m_input->pointerDown(kSwipeStart);
+        }),
     };
+    // A finger moving left across the banner, one step a frame.
+    for (int step = 1; step <= kSwipeSteps; ++step) {
+        const double fraction = double(step) / kSwipeSteps;
+        const platform::Point point {kSwipeStart.x + (kSwipeEnd.x - kSwipeStart.x) * fraction, kSwipeStart.y};
+        m_steps.push_back(act([this, point] { m_input->pointerMoved(point); }, kSwipeStepInterval));
+        if (step == kSwipeSteps / 2)
+            m_steps.push_back(
+                shot(0, "pages-mid-swipe", "mid-swipe: the second page comes in, the indicator lights up"));
+    }
+    m_steps.insert(m_steps.end(),
+                   {
+                       act([this] { m_input->pointerUp(kSwipeEnd); }, kSwipeStepInterval),
+                       shot(1.5, "pages-second", "the second page has settled; the indicator fades back"),
+                       act([this] {
+                           say("tapping the second page");
+                           m_input->pointerDown(kBannerPoint);
+                       }),
+                       act([this] { m_input->pointerUp(kBannerPoint); }, 0.1),
+                       shot(0.2, "pages-click", "the tap clicks; its report carries the page change"),
+                       waitUntil(
+                           [banner] {
+                               auto current = banner();
+                               auto content = current ? liveContentView(*current) : nullptr;
+                               return content && content->isUserInteractionEnabled();
+                           },
+                           "the banner's restore"),
+                       act([this] { m_app->viewController()->setTestAdAction(std::nullopt); }),
+                   });
 }
 
 void LipmeterDemo::runStep(std::size_t index)

@@ -203,6 +203,8 @@ TEST_F(PagedAd, ATapOnAPageClicksAndASwipeDoesNot)
     ASSERT_EQ(clicks.size(), 1u);
     EXPECT_NE(clicks[0].find(R"("scroll":["1,1.)"), std::string::npos) << clicks[0];
     EXPECT_NE(clicks[0].find(R"("label1":{"touches":["0,40,10,3.)"), std::string::npos) << clicks[0];
+    // The root view sees the same tap in its own coordinates.
+    EXPECT_NE(clicks[0].find(R"("container":{"touches":["0,50,20,3.)"), std::string::npos) << clicks[0];
     EXPECT_EQ(clicks[0].find("label0"), std::string::npos) << clicks[0];
 
     // Never swiped: the history is still there, empty.
