@@ -21,6 +21,7 @@ class View;
 namespace orvex {
 
 class OrvexAd;
+class OrvexBrowserController;
 class OrvexDelegate;
 class OrvexSingleAdView;
 class OrvexView;
@@ -79,6 +80,8 @@ public:
     void clickDidSucceed(OrvexAd& ad, const json::Value* response) override;
     void clickDidFail(OrvexAd& ad) override;
 
+    // The browser of the last web click, until the next one replaces it.
+    const std::shared_ptr<OrvexBrowserController>& browser() const { return m_browser; }
     const std::shared_ptr<OrvexAd>& currentlyDisplayedAd() const { return m_currentlyDisplayedAd; }
     const std::shared_ptr<OrvexAd>& loadingAd() const { return m_loadingAd; }
     const std::shared_ptr<OrvexAd>& outgoingAd() const { return m_outgoingAd; }
@@ -106,6 +109,7 @@ private:
     // The ad that a fresh ad replaced, until the flip that takes it off the banner ends.
     std::shared_ptr<OrvexAd> m_outgoingAd;
     std::optional<double> m_lastRequestForFreshAd;
+    std::shared_ptr<OrvexBrowserController> m_browser;
 };
 
 } // namespace orvex
