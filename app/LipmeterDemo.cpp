@@ -19,7 +19,10 @@ namespace {
 
 // Screen points of what the demo touches: the lips, and the banner once placed.
 constexpr platform::Point kLipsPoint {160, 270};
-constexpr platform::Point kBannerPoint {160, 445};
+// The banner's click lands on the fresh flex ad, inside the part of it that takes touches.
+constexpr platform::Point kBannerPoint {200, 410};
+// The local ad network's flex ad that shows every kind of view and animation.
+constexpr const char* kFlexAdName = "flex-showcase";
 constexpr double kPollInterval = 0.05;
 constexpr double kAdTimeout = 20.0;
 // Early in the 0.7-second flip, while the old ad is still turning away.
@@ -103,7 +106,9 @@ void LipmeterDemo::buildSteps()
             if (!current)
                 return fail("the banner was dropped");
             m_contentBeforeRefresh = liveContentView(*current);
-            say("asking for a fresh ad, as the 60-second refresh timer does");
+            say(std::string("asking for a fresh ad, as the 60-second refresh timer does; it will be the flex ad ")
+                + kFlexAdName);
+            m_app->viewController()->setTestAdAction(kFlexAdName);
             current->requestFreshAd();
         }),
         waitUntil(
@@ -113,7 +118,9 @@ void LipmeterDemo::buildSteps()
             },
             "the fresh ad"),
         shot(kFlipShotDelay, "refresh-flip", "the fresh ad flips in from the right (0.7 s)"),
-        shot(1.0, "fresh-ad", "the fresh ad is shown"),
+        shot(0.4, "fresh-ad", "the fresh ad is a flex ad: its views and animations come from the server's markup"),
+        shot(1.2, "flex-animating",
+             "the flex ad animates: the headline has slid in, the badge wobbles, the bar fills, the heart beats"),
 
         act([this, banner] {
             if (!banner())
@@ -122,7 +129,7 @@ void LipmeterDemo::buildSteps()
             m_input->pointerDown(kBannerPoint);
         }),
         act([this] { m_input->pointerUp(kBannerPoint); }, 0.1),
-        shot(0.2, "click-pulse", "the click: the action icon pulses"),
+        shot(0.2, "click-pulse", "the click: the flex ad's badge pulses"),
         shot(0.8, "click-spinner", "a spinner stands in for the icon until the click is resolved"),
         waitUntil(
             [banner] {
@@ -132,6 +139,7 @@ void LipmeterDemo::buildSteps()
             },
             "the banner's restore"),
         shot(0, "restored", "the banner is restored"),
+        act([this] { m_app->viewController()->setTestAdAction(std::nullopt); }),
     };
 }
 

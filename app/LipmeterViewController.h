@@ -77,6 +77,11 @@ public:
     std::optional<bool> mayAskForLocation() override { return true; }
     void didReceiveAd(orvex::OrvexView& adView) override;
     void didFailToReceiveAd(orvex::OrvexView& adView) override;
+    std::optional<bool> useTestAd() override { return m_testAdAction ? std::optional<bool>(true) : std::nullopt; }
+    std::optional<std::string> testAdAction() override { return m_testAdAction; }
+    // Asks the ad network for one test ad, by action or by name, from the next request on (the demo
+    // shows a flex ad this way); none goes back to ordinary ads.
+    void setTestAdAction(std::optional<std::string> action) { m_testAdAction = std::move(action); }
     // Offered for completeness; the ad client asks primaryTextColor instead.
     platform::Color adTextColor() const { return platform::Color::whiteColor(); }
 
@@ -88,6 +93,7 @@ private:
     platform::TimerHandle m_autoslider;
     std::vector<platform::TimerHandle> m_verdictTimers;
     RandomSource m_random;
+    std::optional<std::string> m_testAdAction;
 };
 
 } // namespace lipmeter

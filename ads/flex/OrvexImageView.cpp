@@ -15,9 +15,8 @@ constexpr double kPi = std::numbers::pi;
 } // namespace
 
 OrvexImageView::OrvexImageView(const platform::Rect& frame)
-    : View(frame)
+    : OrvexFlexElementView(frame)
 {
-    setUserInteractionEnabled(true);
     setBackgroundColor(platform::Color::clearColor());
 }
 
@@ -61,12 +60,6 @@ void OrvexImageView::setBevelLightColor(std::optional<platform::Color> color)
 {
     m_bevelLightColor = color;
     setNeedsDisplay();
-}
-
-void OrvexImageView::viewDidAppear()
-{
-    if (m_animation)
-        layer().addAnimation(m_animation);
 }
 
 void OrvexImageView::drawRect(platform::GraphicsContext& context, const platform::Rect&)
@@ -141,18 +134,6 @@ void OrvexImageView::strokeBevel(platform::GraphicsContext& context, const platf
     context.addArc(bottomLeftCentre.x, bottomLeftCentre.y, radius, bottomLeftMeeting, kPi, false);
     stroke(m_bevelDarkColor);
     context.restoreGState();
-}
-
-void OrvexImageView::touchesBegan(const platform::TouchSet& touches, const platform::Event& event)
-{
-    m_touches.recordTouches(touches, false, *this);
-    View::touchesBegan(touches, event);
-}
-
-void OrvexImageView::touchesEnded(const platform::TouchSet& touches, const platform::Event& event)
-{
-    m_touches.recordTouches(touches, true, *this);
-    View::touchesEnded(touches, event);
 }
 
 } // namespace orvex

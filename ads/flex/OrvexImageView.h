@@ -1,7 +1,6 @@
 #pragma once
 
-#include "ads/flex/OrvexFlexAdViewProtocol.h"
-#include "ads/flex/OrvexFlexTouchRecorder.h"
+#include "ads/flex/OrvexFlexElementView.h"
 #include "platform/graphics/Color.h"
 #include "platform/ui/View.h"
 
@@ -18,7 +17,7 @@ namespace orvex {
 // A picture of a flex ad, stretched to the bounds, or set in a rounded frame whose bevel is dark
 // on the left and top and light on the right and bottom. It records the touches it receives and
 // passes them on to the root view.
-class OrvexImageView : public platform::View, public OrvexFlexAdViewProtocol {
+class OrvexImageView : public OrvexFlexElementView<platform::View> {
 public:
     explicit OrvexImageView(const platform::Rect& frame);
 
@@ -43,38 +42,19 @@ public:
     const std::optional<platform::Color>& bevelLightColor() const { return m_bevelLightColor; }
     void setBevelLightColor(std::optional<platform::Color> color);
 
-    void setAnimation(std::shared_ptr<platform::Animation> animation) override { m_animation = std::move(animation); }
-    const std::shared_ptr<platform::Animation>& animation() const override { return m_animation; }
-    void setUiTag(std::optional<std::string> uiTag) override { m_uiTag = std::move(uiTag); }
-    const std::optional<std::string>& uiTag() const override { return m_uiTag; }
-    std::optional<json::Value> userInteractionHistory() const override { return m_touches.userInteractionHistory(); }
-    void viewDidAppear() override;
-    void setContainerView(const std::weak_ptr<OrvexFlexAdContainerView>& view) override
-    {
-        m_touches.setContainerView(view);
-    }
-    std::shared_ptr<OrvexFlexAdContainerView> containerView() const { return m_touches.containerView(); }
-    const std::optional<OrvexTouchHistory>& storedTouches() const { return m_touches.storedTouches(); }
-
     void drawRect(platform::GraphicsContext& context, const platform::Rect& rect) override;
-
-    void touchesBegan(const platform::TouchSet& touches, const platform::Event& event) override;
-    void touchesEnded(const platform::TouchSet& touches, const platform::Event& event) override;
 
 private:
     void drawBeveledImage(platform::GraphicsContext& context, const platform::Rect& bounds) const;
     void strokeBevel(platform::GraphicsContext& context, const platform::Rect& bounds) const;
 
     std::shared_ptr<const platform::Image> m_image;
-    std::shared_ptr<platform::Animation> m_animation;
     bool m_beveled {false};
     float m_bevelRadius {0};
     float m_bevelWidth {0};
     float m_bevelCornerMeetingPoint {0};
     std::optional<platform::Color> m_bevelDarkColor;
     std::optional<platform::Color> m_bevelLightColor;
-    std::optional<std::string> m_uiTag;
-    OrvexFlexTouchRecorder m_touches;
 };
 
 } // namespace orvex

@@ -6,34 +6,23 @@
 #include "tests/support/AdnetServer.h"
 #include "tests/support/TemporaryDirectory.h"
 
+#include "tests/support/ProgramRun.h"
+
 #include <gtest/gtest.h>
 
 #include <cstdio>
 #include <fstream>
 #include <string>
-#include <sys/wait.h>
 
 namespace {
 
 using testsupport::AdnetServer;
 
-struct Outcome {
-    int exitCode {-1};
-    std::string output;
-};
+using Outcome = testsupport::ProgramOutcome;
 
 Outcome runPreview(const std::string& arguments)
 {
-    Outcome outcome;
-    FILE* pipe = ::popen((std::string(FLEX_PREVIEW_PATH) + " " + arguments + " 2>&1").c_str(), "r");
-    if (!pipe)
-        return outcome;
-    char buffer[4096];
-    while (std::size_t n = std::fread(buffer, 1, sizeof buffer, pipe))
-        outcome.output.append(buffer, n);
-    const int status = ::pclose(pipe);
-    outcome.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    return outcome;
+    return testsupport::runProgram(std::string(FLEX_PREVIEW_PATH) + " " + arguments);
 }
 
 // A picture on the left that only clicks after one second, inside a touchable area that leaves out

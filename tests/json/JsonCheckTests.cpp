@@ -1,30 +1,19 @@
+#include "tests/support/ProgramRun.h"
+
 #include <gtest/gtest.h>
 
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <string>
-#include <sys/wait.h>
 
 namespace {
 
-struct Outcome {
-    int exitCode {-1};
-    std::string output;
-};
+using Outcome = testsupport::ProgramOutcome;
 
 Outcome runJsonCheck(const std::string& arguments)
 {
-    Outcome outcome;
-    FILE* pipe = ::popen((std::string(JSONCHECK_PATH) + " " + arguments + " 2>&1").c_str(), "r");
-    if (!pipe)
-        return outcome;
-    char buffer[4096];
-    while (std::size_t n = std::fread(buffer, 1, sizeof buffer, pipe))
-        outcome.output.append(buffer, n);
-    const int status = ::pclose(pipe);
-    outcome.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    return outcome;
+    return testsupport::runProgram(std::string(JSONCHECK_PATH) + " " + arguments);
 }
 
 class JsonCheck : public testing::Test {
