@@ -10,6 +10,7 @@ set(ORVEX_PUBLIC_HEADERS
   ads/core/OrvexAdDelegate.h
   ads/core/OrvexController.h
   ads/core/OrvexDelegate.h
+  ads/core/OrvexITunesURLCleanerDelegate.h
   ads/core/OrvexServerSettings.h
   ads/core/OrvexVersion.h
   ads/core/OrvexView.h

@@ -4,6 +4,7 @@
 #include "ads/banner/OrvexSingleAdView.h"
 #include "ads/core/OrvexAd.h"
 #include "ads/core/OrvexDelegate.h"
+#include "ads/core/OrvexITunesURLCleaner.h"
 #include "ads/core/OrvexView.h"
 #include "ads/flex/OrvexFlexAd.h"
 #include "ads/flex/OrvexFlexAdContainerView.h"
@@ -45,6 +46,8 @@ OrvexController::~OrvexController()
     releaseAd(m_currentlyDisplayedAd);
     releaseAd(m_loadingAd);
     releaseAd(m_outgoingAd);
+    for (auto& cleaner : m_cleaners)
+        cleaner->cancel();
 }
 
 void OrvexController::releaseAd(std::shared_ptr<OrvexAd>& ad)
@@ -270,8 +273,7 @@ void OrvexController::clickDidSucceed(OrvexAd& ad, const json::Value* response)
     }
 
     const std::string& action = ad.action();
-    // Store addresses of other actions also go to the cleaner; telling them apart comes with it.
-    if (action == kAppAction || action == kITunesAction) {
+    if (action == kAppAction || action == kITunesAction || (address && OrvexITunesURLCleaner::isITunesURL(*address))) {
         cleanStoreLinkWithURL(address);
         return;
     }
@@ -314,7 +316,16 @@ void OrvexController::displayCanvasWithURL(const std::optional<platform::URL>& a
 
 void OrvexController::cleanStoreLinkWithURL(const std::optional<platform::URL>& address)
 {
-    openWithPlatformInsteadOf("store link cleaner", address);
+    auto cleaner = OrvexITunesURLCleaner::create(address, this);
+    // A link already on the store was opened at once; the cleaner has nothing left to report.
+    if (cleaner->isWorking())
+        m_cleaners.push_back(std::move(cleaner));
+}
+
+void OrvexController::cleaner(OrvexITunesURLCleaner& cleaner, const std::optional<platform::URL>& url)
+{
+    openURLWithPlatform(url);
+    std::erase_if(m_cleaners, [&](const auto& held) { return held.get() == &cleaner; });
 }
 
 void OrvexController::showClickToCallAlert(const std::optional<platform::URL>& address, const std::string&)

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "ads/core/OrvexAdDelegate.h"
+#include "ads/core/OrvexITunesURLCleanerDelegate.h"
 #include "platform/graphics/Geometry.h"
 
 #include <cstdint>
@@ -8,6 +9,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace json {
 class Value;
@@ -23,13 +25,16 @@ namespace orvex {
 class OrvexAd;
 class OrvexBrowserController;
 class OrvexDelegate;
+class OrvexITunesURLCleaner;
 class OrvexSingleAdView;
 class OrvexView;
 
 // Runs one banner's life: the first ad, throttled fresh ads swapped in with a flip, clicks, and the
 // destination a click leads to. Owned by its banner; refers back to the banner and to the host's
 // delegate without owning either.
-class OrvexController final : public OrvexAdDelegate, public std::enable_shared_from_this<OrvexController> {
+class OrvexController final : public OrvexAdDelegate,
+                              public OrvexITunesURLCleanerDelegate,
+                              public std::enable_shared_from_this<OrvexController> {
 public:
     // A fresh ad is let through at most this often.
     static constexpr double kFreshAdThrottleInterval = 30.0;
@@ -80,6 +85,9 @@ public:
     void clickDidSucceed(OrvexAd& ad, const json::Value* response) override;
     void clickDidFail(OrvexAd& ad) override;
 
+    // OrvexITunesURLCleanerDelegate: opens the link the cleaner settled on and lets the cleaner go.
+    void cleaner(OrvexITunesURLCleaner& cleaner, const std::optional<platform::URL>& url) override;
+
     // The browser of the last web click, until the next one replaces it.
     const std::shared_ptr<OrvexBrowserController>& browser() const { return m_browser; }
     const std::shared_ptr<OrvexAd>& currentlyDisplayedAd() const { return m_currentlyDisplayedAd; }
@@ -109,6 +117,8 @@ private:
     // The ad that a fresh ad replaced, until the flip that takes it off the banner ends.
     std::shared_ptr<OrvexAd> m_outgoingAd;
     std::optional<double> m_lastRequestForFreshAd;
+    // Store link cleaners still following their links; each leaves when it reports.
+    std::vector<std::shared_ptr<OrvexITunesURLCleaner>> m_cleaners;
     std::shared_ptr<OrvexBrowserController> m_browser;
 };
 

@@ -4,6 +4,7 @@
 
 #include <optional>
 #include <string>
+#include <vector>
 
 typedef struct _SoupSession SoupSession;
 typedef struct _SoupCache SoupCache;
@@ -19,8 +20,16 @@ public:
     // Disk space the HTTP cache may use.
     static constexpr unsigned kCacheCapacityBytes = 16 * 1024 * 1024;
 
+    // Requests to these hosts (names compared exactly) go through the HTTP proxy at `proxyURL`
+    // ("http://host:port"), every other request goes direct. Lets a local server play a few named
+    // hosts, redirects between them included, without touching the system's resolver.
+    struct HostProxy {
+        std::vector<std::string> hosts;
+        std::string proxyURL;
+    };
+
     // A session whose HTTP cache lives in `cacheDirectory`; with none it caches nothing.
-    explicit URLSession(std::optional<std::string> cacheDirectory);
+    explicit URLSession(std::optional<std::string> cacheDirectory, std::optional<HostProxy> proxy = std::nullopt);
     ~URLSession();
     URLSession(const URLSession&) = delete;
     URLSession& operator=(const URLSession&) = delete;

@@ -48,6 +48,8 @@ void AdCoreTest::SetUp()
     ASSERT_TRUE(adnet.isRunning());
     orvex::OrvexServerSettings::setAdServerBaseURL(adnet.baseURL());
     orvex::OrvexServerSettings::setMediaServerBaseURL(adnet.baseURL());
+    // The network plays the store and affiliate hosts, so store links stay on loopback too.
+    orvex::OrvexServerSettings::setStoreProxyURL(adnet.baseURL());
     testsupport::emptyDirectory(orvex::OrvexImageCache::sharedCache().imageCacheDirectory());
     m_previousOpener = platform::Application::sharedApplication().setURLOpener([this](const platform::URL& url) {
         openedURLs.push_back(url.absoluteString());
@@ -61,6 +63,7 @@ void AdCoreTest::TearDown()
     platform::Application::sharedApplication().setURLOpener(std::move(m_previousOpener));
     orvex::OrvexServerSettings::setAdServerBaseURL(std::nullopt);
     orvex::OrvexServerSettings::setMediaServerBaseURL(std::nullopt);
+    orvex::OrvexServerSettings::setStoreProxyURL(std::nullopt);
 }
 
 void AdCoreTest::settle()

@@ -304,8 +304,9 @@ TEST_F(ControllerTest, ClickPostsTheHistoryRestoresTheBannerAndLeadsWhereTheActi
         {"banner-canvas", "/landing/kiss-lab.html", "canvas page"},
         {"text-call", "tel:5550100", "call confirmation"},
         {"text-contact", std::nullopt, "contact confirmation"},
-        {"text-itunes", "/affiliate/click?id=301724680&hops=1", "store link cleaner"},
-        {"text-app", "/affiliate/click?id=284417350", "store link cleaner"},
+        // Through the store link cleaner: the store's primary host, the affiliate hop that redirected last.
+        {"text-itunes", "http://store.orvex.test/affiliate/click?id=301724680&hops=1", std::nullopt},
+        {"text-app", "http://store.orvex.test/affiliate/click?id=284417350&hops=1", std::nullopt},
         {"text-video", "/landing/slow-kiss.html", std::nullopt},
     };
     const json::Value data
@@ -337,6 +338,7 @@ TEST_F(ControllerTest, ClickPostsTheHistoryRestoresTheBannerAndLeadsWhereTheActi
         EXPECT_EQ(clicks[0].method, "POST");
         EXPECT_EQ(json::CJSONDeserializer().deserializeAsDictionary(clicks[0].body), data);
         if (testCase.opened) {
+            EXPECT_TRUE(waitFor([&] { return !openedURLs.empty(); }));
             const std::string expected
                 = testCase.opened->starts_with("/") ? adnet.url(*testCase.opened) : *testCase.opened;
             EXPECT_EQ(openedURLs, std::vector<std::string> {expected});
@@ -344,7 +346,7 @@ TEST_F(ControllerTest, ClickPostsTheHistoryRestoresTheBannerAndLeadsWhereTheActi
             EXPECT_TRUE(openedURLs.empty());
         }
         for (const std::string destination :
-             {"embedded browser", "canvas page", "call confirmation", "contact confirmation", "store link cleaner"})
+             {"embedded browser", "canvas page", "call confirmation", "contact confirmation"})
             EXPECT_EQ(log.linesContaining(destination).size(), destination == testCase.destination ? 1u : 0u)
                 << destination;
         EXPECT_EQ(host.received, 1);

@@ -83,6 +83,7 @@ TEST(AdnetProgram, BadCatalogsExitWithStatusTwoAndSayWhatIsWrong)
         {"{\"ads\": [" + ad + "], \"pictures\": {\"p\": {\"size\": [0, 10]}}}", "size"},
         {"{\"ads\": [" + ad + "], \"faults\": {\"/x\": {\"status\": \"500\"}}}", "status"},
         {"{\"ads\": [" + ad + "], \"settings\": {\"affiliate_redirects\": -1}}", "affiliate_redirects"},
+        {"{\"ads\": [" + ad + "], \"settings\": {\"store_host\": \"a b\"}}", "store_host"},
         {"{\"ads\": [" + ad + "], \"extra\": 1}", "extra"},
     };
     for (const auto& [text, mentioned] : cases) {

@@ -93,6 +93,12 @@ TEST(AdnetAds, EveryCatalogAdIsServableAndPointsOnlyAtTheServer)
         collectAddresses(*answer, addresses);
         collectAddresses(*response, addresses);
         for (const auto& address : addresses) {
+            // The affiliate host is played by the network too, as a proxy.
+            constexpr std::string_view affiliate = "http://click.affiliate.orvex.test/";
+            if (address.starts_with(affiliate)) {
+                EXPECT_LT(server.get(address.substr(affiliate.size() - 1)).status, 400) << address;
+                continue;
+            }
             ASSERT_TRUE(address.starts_with(server.baseURL() + "/")) << address;
             EXPECT_LT(server.get(localTarget(server, address)).status, 400) << address;
         }
@@ -246,6 +252,32 @@ TEST(AdnetStore, AffiliateLinkRedirectsTheConfiguredNumberOfTimesAndEndsOnTheSto
     AdnetServer configured({catalog.path(), {}, {}});
     follow(configured, "/affiliate/click?id=1", hops);
     EXPECT_EQ(hops, 4);
+}
+
+TEST(AdnetStore, PlaysTheAffiliateAndStoreHostsAsAProxy)
+{
+    AdnetServer server;
+    // A client sends absolute addresses of the played hosts to the network as its proxy.
+    auto viaProxy = [&](const std::string& address) {
+        const std::string host = address.substr(7, address.find('/', 7) - 7);
+        return testsupport::SimpleHttpClient::request("127.0.0.1", server.port(), "GET", address, {}, {{"Host", host}});
+    };
+    std::vector<std::string> chain {"http://click.affiliate.orvex.test/affiliate/click?id=7"};
+    for (HttpReply reply = viaProxy(chain.back()); reply.status == 302; reply = viaProxy(chain.back())) {
+        chain.push_back(reply.header("Location").value_or(""));
+        ASSERT_LT(chain.size(), 5u);
+    }
+    EXPECT_EQ(chain,
+              (std::vector<std::string> {"http://click.affiliate.orvex.test/affiliate/click?id=7",
+                                         "http://click.affiliate.orvex.test/affiliate/click?id=7&hops=1",
+                                         "http://store.orvex.test/store/app/id7?mt=8"}));
+    EXPECT_EQ(viaProxy(chain.back()).status, 200);
+
+    // The application ads' clicks lead to the affiliate host.
+    HttpReply click = server.get("/click/text-app");
+    EXPECT_NE(click.body.find(R"("redirect_url":"http:\/\/click.affiliate.orvex.test\/affiliate\/click?id=284417350")"),
+              std::string::npos)
+        << click.body;
 }
 
 TEST(AdnetLog, ShowsQueryPairsInOrderHeadersAndBody)

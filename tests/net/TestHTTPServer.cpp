@@ -96,6 +96,8 @@ void TestHTTPServer::handle(SoupServer*, SoupServerMessage* message, const char*
         int left = std::atoi(path.c_str() + 10);
         auto target = left > 0 ? "/redirect/" + std::to_string(left - 1) : std::string("/body");
         soup_server_message_set_redirect(message, SOUP_STATUS_FOUND, (self->m_baseURL + target).c_str());
+    } else if (path == "/redirect-to-store") {
+        soup_server_message_set_redirect(message, SOUP_STATUS_FOUND, "itms://store.example/app/id1?mt=8");
     } else if (path == "/slow") {
         soup_server_message_pause(message);
         self->m_held.emplace_back(SOUP_SERVER_MESSAGE(g_object_ref(message)));

@@ -18,6 +18,7 @@ namespace testing_support {
 //   /echo            200 with "METHOD\nContent-Type or -\nbody" of the request
 //   /status/<n>      status n with body "status body"
 //   /redirect/<n>    302 to /redirect/<n-1>, /redirect/0 redirects to /body
+//   /redirect-to-store  302 to an "itms:" address
 //   /slow            never answers (held until the server stops)
 //   /endless         a chunked body that never ends
 //   /cacheable       200 with Cache-Control: max-age=600

@@ -141,6 +141,36 @@ TEST_F(URLConnectionTest, EveryRedirectIsReportedWithBothAddresses)
     EXPECT_EQ(connection->currentURL(), server.url("/body"));
 }
 
+TEST_F(URLConnectionTest, ListedHostsGoThroughTheSessionsProxyOthersDirect)
+{
+    // The name exists nowhere; only the proxy (the test server) can answer it.
+    URLSession proxied {std::nullopt, URLSession::HostProxy {{"played.example", "other.example"}, server.baseURL()}};
+    RecordingDelegate delegate;
+    auto connection = URLConnection::start(URLRequest("http://played.example/body"), delegate, proxied);
+    ASSERT_TRUE(runUntilEnded(delegate));
+    EXPECT_EQ(delegate.events, (std::vector<std::string> {"response 200", "data", "finish"}));
+    EXPECT_EQ(delegate.body, "hello body");
+    ASSERT_EQ(server.requests().size(), 1u);
+    EXPECT_EQ(server.requests().back().headers.at("host"), "played.example");
+
+    // The proxy's own address is not listed, so it is reached directly.
+    RecordingDelegate direct;
+    auto directConnection = URLConnection::start(URLRequest(server.url("/body")), direct, proxied);
+    ASSERT_TRUE(runUntilEnded(direct));
+    EXPECT_EQ(direct.body, "hello body");
+    EXPECT_EQ(server.requests().back().headers.at("host"), server.baseURL().substr(std::string_view("http://").size()));
+}
+
+// A store link at the end of a redirect chain ends the transfer: nothing here can load it.
+TEST_F(URLConnectionTest, RedirectToAnAddressItCannotLoadFails)
+{
+    RecordingDelegate delegate;
+    auto connection = URLConnection::start(URLRequest(server.url("/redirect-to-store")), delegate, session);
+    ASSERT_TRUE(runUntilEnded(delegate));
+    EXPECT_EQ(delegate.events,
+              (std::vector<std::string> {"fail " + std::to_string(URLErrorRedirectToNonExistentLocation)}));
+}
+
 TEST_F(URLConnectionTest, CancellingInsideARedirectStopsTheTransfer)
 {
     struct StopAtRedirect : RecordingDelegate {

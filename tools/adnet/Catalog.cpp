@@ -4,6 +4,7 @@
 
 #include <glib.h>
 
+#include <algorithm>
 #include <cmath>
 #include <set>
 
@@ -25,6 +26,12 @@ std::string lowerASCII(std::string_view text)
         if (c >= 'A' && c <= 'Z')
             c = static_cast<char>(c - 'A' + 'a');
     return lower;
+}
+
+bool isHostName(std::string_view name)
+{
+    return !name.empty() && name.size() <= 253
+        && std::all_of(name.begin(), name.end(), [](char c) { return g_ascii_isalnum(c) || c == '-' || c == '.'; });
 }
 
 bool readColour(const json::Value& value, PictureStore::Colour& colour)
@@ -215,27 +222,48 @@ json::Value CatalogAd::clickResponse(std::string_view base) const
 
 json::Value Catalog::withBase(const json::Value& value, std::string_view base)
 {
+    return replacing(value, kBasePlaceholder, base);
+}
+
+json::Value Catalog::replacing(const json::Value& value, std::string_view placeholder, std::string_view replacement)
+{
     if (value.isString()) {
         std::string text = value.toUTF8();
-        if (text.find(kBasePlaceholder) == std::string::npos)
+        if (text.find(placeholder) == std::string::npos)
             return value;
-        return json::Value::fromUTF8(replaceAll(std::move(text), kBasePlaceholder, base));
+        return json::Value::fromUTF8(replaceAll(std::move(text), placeholder, replacement));
     }
     if (value.isArray()) {
         std::vector<json::Value> elements;
         elements.reserve(value.size());
         for (const auto& element : value.elements())
-            elements.push_back(withBase(element, base));
+            elements.push_back(replacing(element, placeholder, replacement));
         return json::Value::array(elements);
     }
     if (value.isDictionary()) {
         std::vector<json::Value::Member> members;
         members.reserve(value.size());
         for (const auto& member : value.members())
-            members.push_back({member.key, withBase(member.value, base)});
+            members.push_back({member.key, replacing(member.value, placeholder, replacement)});
         return json::Value::dictionaryFromMembers(members);
     }
     return value;
+}
+
+void Catalog::fillInHostAddresses()
+{
+    const std::pair<std::string_view, std::string> addresses[] = {
+        {kAffiliatePlaceholder, "http://" + m_affiliateHost},
+        {kStorePlaceholder, "http://" + m_storeHost},
+    };
+    for (auto& ad : m_ads) {
+        for (const auto& [placeholder, address] : addresses) {
+            ad.answer = replacing(ad.answer, placeholder, address);
+            ad.click = replacing(ad.click, placeholder, address);
+            for (auto& [language, members] : ad.localized)
+                members = replacing(members, placeholder, address);
+        }
+    }
 }
 
 const CatalogAd* Catalog::findAd(std::string_view id) const
@@ -317,8 +345,15 @@ bool Catalog::readSettings(const json::Value& settings, std::string& error)
                 return false;
             }
             m_suggestionLimit = static_cast<std::size_t>(s.asNumber());
+        } else if (name == "affiliate_host" || name == "store_host") {
+            if (!s.isString() || !isHostName(s.toUTF8())) {
+                error = "settings." + name + " wants a host name such as " + std::string(kDefaultStoreHost);
+                return false;
+            }
+            (name == "affiliate_host" ? m_affiliateHost : m_storeHost) = s.toUTF8();
         } else {
-            error = "settings: unknown key \"" + name + "\" (known: affiliate_redirects, suggestion_limit)";
+            error = "settings: unknown key \"" + name
+                + "\" (known: affiliate_redirects, suggestion_limit, affiliate_host, store_host)";
             return false;
         }
     }
@@ -389,6 +424,7 @@ std::optional<Catalog> Catalog::fromText(std::string_view text, std::string& err
         error = "the catalog has no ads (\"ads\" is missing or empty)";
         return std::nullopt;
     }
+    catalog.fillInHostAddresses();
     return catalog;
 }
 

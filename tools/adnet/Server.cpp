@@ -413,8 +413,13 @@ Server::Response Server::affiliateAnswer(const Request& request)
 
     if (hops == 0)
         return Response::html(simplePage("Affiliate", "This link does not redirect."));
-    if (hops == 1)
-        return Response::redirect(request.base + std::string(kStoreFolder) + "app/id" + appId + "?mt=8");
+    if (hops == 1) {
+        // Played as the affiliate host (through the network as a proxy), the chain ends on the store
+        // host; on the network's own address it stays there.
+        const std::string storeBase
+            = request.base == "http://" + m_catalog.affiliateHost() ? "http://" + m_catalog.storeHost() : request.base;
+        return Response::redirect(storeBase + std::string(kStoreFolder) + "app/id" + appId + "?mt=8");
+    }
     return Response::redirect(request.base + std::string(kAffiliatePath) + "?id=" + appId
                               + "&hops=" + std::to_string(hops - 1));
 }
