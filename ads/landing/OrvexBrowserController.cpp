@@ -2,6 +2,7 @@
 
 #include "ads/core/OrvexBrowserSettings.h"
 #include "ads/core/OrvexDelegate.h"
+#include "ads/core/OrvexITunesURLCleaner.h"
 #include "ads/core/OrvexImageCache.h"
 #include "ads/core/OrvexLocalizer.h"
 #include "platform/base/Log.h"
@@ -55,6 +56,10 @@ std::shared_ptr<OrvexBrowserController> OrvexBrowserController::create()
 
 OrvexBrowserController::~OrvexBrowserController()
 {
+    if (m_cleaner)
+        m_cleaner->cancel();
+    for (auto& cleaner : m_replacedCleaners)
+        cleaner->cancel();
     if (m_webView)
         m_webView->setDelegate({});
 }
@@ -284,9 +289,29 @@ bool OrvexBrowserController::webViewShouldStartLoad(platform::WebView&, const pl
     return true;
 }
 
-void OrvexBrowserController::handStoreLinkToCleanerIfNeeded(const platform::URL&)
+void OrvexBrowserController::handStoreLinkToCleanerIfNeeded(const platform::URL& url)
 {
-    // STORE LINKS: the store link cleaner's check and start join here once it is in the tree.
+    if (!OrvexITunesURLCleaner::isITunesURL(url))
+        return;
+    auto cleaner = OrvexITunesURLCleaner::create(url, this);
+    // A link on a store host is opened at once and the cleaner has nothing more to say.
+    if (!cleaner->isWorking())
+        return;
+    if (m_cleaner)
+        m_replacedCleaners.push_back(std::move(m_cleaner));
+    m_cleaner = std::move(cleaner);
+}
+
+void OrvexBrowserController::cleaner(OrvexITunesURLCleaner& cleaner, const std::optional<platform::URL>& url)
+{
+    auto protectedThis = protectedSelf();
+    if (url)
+        platform::Application::sharedApplication().openURL(*url);
+    if (m_cleaner.get() == &cleaner) {
+        m_cleaner = nullptr;
+        return;
+    }
+    std::erase_if(m_replacedCleaners, [&](auto& replaced) { return replaced.get() == &cleaner; });
 }
 
 void OrvexBrowserController::webViewDidStartLoad(platform::WebView&)

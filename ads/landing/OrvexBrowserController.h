@@ -1,6 +1,7 @@
 #pragma once
 
 #include "ads/core/OrvexAd.h"
+#include "ads/core/OrvexITunesURLCleanerDelegate.h"
 #include "ads/landing/OrvexModalViewController.h"
 #include "platform/base/RunLoop.h"
 #include "platform/base/URL.h"
@@ -13,6 +14,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace platform {
 class ActivityIndicatorView;
@@ -30,7 +32,8 @@ namespace orvex {
 // site) and are handed to them, and a file address is never loaded.
 class OrvexBrowserController final : public OrvexModalViewController,
                                      public platform::WebViewDelegate,
-                                     public platform::ActionSheetDelegate {
+                                     public platform::ActionSheetDelegate,
+                                     public OrvexITunesURLCleanerDelegate {
 public:
     static constexpr double kBarHeight = 44;
     static constexpr double kSpinnerSide = 20;
@@ -80,6 +83,11 @@ public:
     void webViewDidFailLoad(platform::WebView&, const platform::Error&) override;
     void webViewDidChangeTitle(platform::WebView&) override;
 
+    // OrvexITunesURLCleanerDelegate: opens the cleaned link and lets the cleaner go.
+    void cleaner(OrvexITunesURLCleaner& cleaner, const std::optional<platform::URL>& url) override;
+    // The cleaner started for the last store link, until it reports.
+    const std::shared_ptr<OrvexITunesURLCleaner>& storeLinkCleaner() const { return m_cleaner; }
+
     // ActionSheetDelegate
     void actionSheetClickedButtonAtIndex(platform::ActionSheet&, int buttonIndex) override;
 
@@ -100,6 +108,9 @@ private:
     std::shared_ptr<platform::NavigationBar> m_topToolbar;
     std::shared_ptr<platform::NavigationItem> m_topNavItem;
     std::shared_ptr<platform::ActivityIndicatorView> m_spinner;
+    std::shared_ptr<OrvexITunesURLCleaner> m_cleaner;
+    // Cleaners that a later store link replaced: they still report, then go.
+    std::vector<std::shared_ptr<OrvexITunesURLCleaner>> m_replacedCleaners;
     // Lets the web view go some seconds after Done.
     platform::TimerHandle m_webViewRelease;
 };

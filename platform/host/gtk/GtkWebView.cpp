@@ -68,6 +68,12 @@ struct GtkWebView::Callbacks {
             webkit_policy_decision_ignore(decision);
             return true;
         }
+        if (type == WEBKIT_POLICY_DECISION_TYPE_NEW_WINDOW_ACTION) {
+            // There is one page: a link meant for a new window opens in it, and is decided there.
+            webkit_policy_decision_ignore(decision);
+            webkit_web_view_load_request(webView, webkit_navigation_action_get_request(action));
+            return true;
+        }
         auto protectedThis = self->shared_from_this();
         auto delegate = self->protectedDelegate();
         bool allowed = !delegate
@@ -77,12 +83,6 @@ struct GtkWebView::Callbacks {
             // An allowed link of another scheme was handed to its program by the delegate; WebKit
             // would only fail on it, so the page stays as it is.
             webkit_policy_decision_ignore(decision);
-            return true;
-        }
-        if (type == WEBKIT_POLICY_DECISION_TYPE_NEW_WINDOW_ACTION) {
-            // There is one page: a link meant for a new window opens in it.
-            webkit_policy_decision_ignore(decision);
-            webkit_web_view_load_request(webView, webkit_navigation_action_get_request(action));
             return true;
         }
         webkit_policy_decision_use(decision);
