@@ -1,3 +1,4 @@
+#include "ads/core/OrvexServerSettings.h"
 #include "ads/landing/OrvexBrowserController.h"
 #include "platform/host/gtk/GtkHost.h"
 #include "platform/host/gtk/GtkWebView.h"
@@ -246,5 +247,27 @@ TEST(Browser, StopShowsNoAlert)
              EXPECT_FALSE(session.browser->spinner());
          }},
     });
+    EXPECT_FALSE(BrowserSession::shownAlert());
+}
+
+TEST(Browser, StoreLinkOnTheAffiliateHostLoadsThroughItsRedirectsAndOpensTheCleanedLink)
+{
+    AdnetServer adnet;
+    ASSERT_TRUE(adnet.isRunning());
+    // The local network plays the affiliate host under its loopback address, and serves the first
+    // page under another name.
+    orvex::OrvexServerSettings::setAffiliateHost("127.0.0.1");
+    BrowserSession session("http://localhost:" + std::to_string(adnet.port()) + "/landing/tea");
+    session.run({
+        {"the first page", [&] { return session.loaded(); },
+         [&] { session.navigateFromPage(adnet.url("/affiliate/click?id=3&hops=2")); }},
+        {"the store page and the cleaned link",
+         [&] { return session.loaded() && session.shownTitle() == "App Store" && !session.opened.empty(); },
+         [&] {
+             EXPECT_EQ(session.browser->webView()->requestURL(), URL::fromString(adnet.url("/store/app/id3?mt=8")));
+         }},
+    });
+    orvex::OrvexServerSettings::setAffiliateHost(std::nullopt);
+    EXPECT_EQ(session.opened, std::vector<std::string> {"http://store.orvex.test/affiliate/click?id=3&hops=1"});
     EXPECT_FALSE(BrowserSession::shownAlert());
 }

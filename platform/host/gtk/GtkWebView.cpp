@@ -74,6 +74,12 @@ struct GtkWebView::Callbacks {
             webkit_web_view_load_request(webView, webkit_navigation_action_get_request(action));
             return true;
         }
+        // A server's redirect is part of the navigation that was allowed; the engine follows it
+        // as any HTTP client does (and never from the web to a file).
+        if (webkit_navigation_action_is_redirect(action) && engineLoadsScheme(url->scheme())) {
+            webkit_policy_decision_use(decision);
+            return true;
+        }
         auto protectedThis = self->shared_from_this();
         auto delegate = self->protectedDelegate();
         bool allowed = !delegate
