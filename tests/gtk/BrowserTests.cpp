@@ -1,3 +1,4 @@
+#include "ads/core/OrvexLocalizer.h"
 #include "ads/core/OrvexServerSettings.h"
 #include "ads/landing/OrvexBrowserController.h"
 #include "platform/host/gtk/GtkHost.h"
@@ -21,6 +22,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <functional>
 #include <string>
@@ -191,6 +193,14 @@ TEST(Browser, LoadsALandingPageWithItsTitleAndGoesBackAndForward)
     });
     EXPECT_FALSE(BrowserSession::shownAlert());
     EXPECT_TRUE(session.opened.empty());
+
+    // The pages were asked for in the client's language.
+    const std::string language = orvex::OrvexLocalizer::sharedLocalizer().preferredLanguage();
+    auto requests = adnet.requests();
+    auto first
+        = std::find_if(requests.begin(), requests.end(), [](auto& request) { return request.path == "/landing/tea"; });
+    ASSERT_NE(first, requests.end());
+    EXPECT_EQ(first->header("Accept-Language").value_or("").substr(0, language.size()), language);
 }
 
 TEST(Browser, RefusesFileLinksAndHandsOtherSchemesToTheDesktop)
