@@ -157,8 +157,8 @@ int main(int argc, char** argv)
     platform::GtkHost host({1, "org.orvex.LandingBench", "Landing bench"});
     bench.host = &host;
     // Nothing may hang the run: a round that never paints ends it.
-    g_timeout_add_seconds_once(
-        120,
+    g_timeout_add_once(
+        120'000,
         [](gpointer data) {
             auto* bench = static_cast<Bench*>(data);
             bench->failed = true;
