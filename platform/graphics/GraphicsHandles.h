@@ -19,6 +19,9 @@ struct CairoDeleter {
 struct CairoPatternDeleter {
     void operator()(cairo_pattern_t* pattern) const { cairo_pattern_destroy(pattern); }
 };
+struct CairoRegionDeleter {
+    void operator()(cairo_region_t* region) const { cairo_region_destroy(region); }
+};
 struct CairoPathDeleter {
     void operator()(cairo_path_t* path) const { cairo_path_destroy(path); }
 };
@@ -35,6 +38,7 @@ struct PangoFontMetricsDeleter {
 using CairoSurfacePtr = std::unique_ptr<cairo_surface_t, CairoSurfaceDeleter>;
 using CairoPtr = std::unique_ptr<cairo_t, CairoDeleter>;
 using CairoPatternPtr = std::unique_ptr<cairo_pattern_t, CairoPatternDeleter>;
+using CairoRegionPtr = std::unique_ptr<cairo_region_t, CairoRegionDeleter>;
 using CairoPathPtr = std::unique_ptr<cairo_path_t, CairoPathDeleter>;
 using CairoFontOptionsPtr = std::unique_ptr<cairo_font_options_t, CairoFontOptionsDeleter>;
 using PangoFontDescriptionPtr = std::unique_ptr<PangoFontDescription, PangoFontDescriptionDeleter>;

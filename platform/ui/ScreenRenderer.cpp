@@ -33,17 +33,18 @@ std::vector<NativeViewPlacement> ScreenRenderer::render(GraphicsContext& context
     }
 
     auto& application = Application::shared();
+    Rect statusBarFrame = application.statusBarFrame();
     bool statusBarDrawn = application.isStatusBarHidden();
     for (auto& window : windows) {
         if (!statusBarDrawn && window->windowLevel() >= WindowLevelStatusBar) {
-            if (renderer.isDrawing())
-                drawStatusBar(context, application.statusBarFrame());
+            if (renderer.isDrawing() && renderer.mayPaint(statusBarFrame))
+                drawStatusBar(context, statusBarFrame);
             statusBarDrawn = true;
         }
         renderer.render(*window);
     }
-    if (!statusBarDrawn && renderer.isDrawing())
-        drawStatusBar(context, application.statusBarFrame());
+    if (!statusBarDrawn && renderer.isDrawing() && renderer.mayPaint(statusBarFrame))
+        drawStatusBar(context, statusBarFrame);
     Screen::main().didRedraw();
     return renderer.nativeViews();
 }

@@ -37,10 +37,17 @@ std::vector<std::shared_ptr<View>>::iterator findSubview(std::vector<std::shared
     return std::find_if(subviews.begin(), subviews.end(), [&](auto& subview) { return subview.get() == &view; });
 }
 
+std::uint64_t nextViewIdentifier()
+{
+    static std::uint64_t last = 0;
+    return ++last;
+}
+
 } // namespace
 
 View::View(const Rect& frame)
     : m_layer(std::make_shared<Layer>(this))
+    , m_identifier(nextViewIdentifier())
 {
     setFrame(frame);
 }
@@ -142,6 +149,7 @@ void View::insertSubviewAt(std::shared_ptr<View> view, std::size_t index)
 {
     if (!view || view.get() == this || isDescendantOf(*view))
         return;
+    ++view->m_orderVersion;
     auto oldSuperview = view->superview();
     if (oldSuperview.get() == this) {
         // Moving within the same superview: only the order changes.
@@ -172,6 +180,7 @@ void View::bringSubviewToFront(const View& view)
     auto it = findSubview(m_subviews, view);
     if (it == m_subviews.end())
         return;
+    ++(*it)->m_orderVersion;
     std::rotate(it, it + 1, m_subviews.end());
     requestRedraw();
 }
@@ -181,6 +190,7 @@ void View::sendSubviewToBack(const View& view)
     auto it = findSubview(m_subviews, view);
     if (it == m_subviews.end())
         return;
+    ++(*it)->m_orderVersion;
     std::rotate(m_subviews.begin(), it, it + 1);
     requestRedraw();
 }
@@ -365,6 +375,7 @@ void View::setNeedsDisplay()
 
 void View::requestRedraw() const
 {
+    ++m_displayVersion;
     if (m_window)
         Screen::main().setNeedsRedraw();
 }
@@ -374,7 +385,9 @@ void View::setNeedsLayout()
     if (m_needsLayout)
         return;
     m_needsLayout = true;
-    requestRedraw();
+    // A frame to lay out in; what layout moves shows as damage by itself, nothing needs repainting.
+    if (m_window)
+        Screen::main().setNeedsRedraw();
 }
 
 void View::layoutIfNeeded()

@@ -141,6 +141,7 @@ protected:
     virtual void willRemoveSubview(View&) {}
 
 private:
+    friend class DamageTracker;
     friend class ViewController;
     friend class Window;
 
@@ -152,6 +153,12 @@ private:
     AffineTransform transformToRoot() const;
 
     std::shared_ptr<Layer> m_layer;
+    // Tells views apart across frames, even when a new view takes the address of a gone one.
+    std::uint64_t m_identifier;
+    // Bumped whenever the view asks to be redrawn, and whenever it takes a new place among its
+    // siblings: what the damage tracker compares between frames.
+    mutable std::uint64_t m_displayVersion {0};
+    std::uint64_t m_orderVersion {0};
     std::weak_ptr<View> m_superview;
     std::vector<std::shared_ptr<View>> m_subviews;
     Window* m_window {nullptr};

@@ -12,8 +12,8 @@ namespace platform {
 
 namespace {
 
-// A layer this transparent is not drawn at all.
-constexpr double invisibleOpacity = 1.0 / 512;
+// Antialiased edges reach into the device pixel around a shape's box.
+constexpr double antialiasingMargin = 1;
 
 AffineTransform currentTransform(cairo_t* cr)
 {
@@ -28,13 +28,50 @@ void applyTransform(cairo_t* cr, const AffineTransform& t)
     cairo_transform(cr, &m);
 }
 
+std::vector<Rect> deviceClip(cairo_t* cr)
+{
+    std::vector<Rect> rects;
+    auto toDevice = currentTransform(cr);
+    std::unique_ptr<cairo_rectangle_list_t, decltype(&cairo_rectangle_list_destroy)> list(
+        cairo_copy_clip_rectangle_list(cr), cairo_rectangle_list_destroy);
+    if (list->status == CAIRO_STATUS_SUCCESS) {
+        for (int i = 0; i < list->num_rectangles; ++i) {
+            auto& r = list->rectangles[i];
+            rects.push_back(toDevice.apply(Rect(r.x, r.y, r.width, r.height)));
+        }
+        return rects;
+    }
+    // A clip that is no list of rectangles: its bounding box.
+    double x0 = 0, y0 = 0, x1 = 0, y1 = 0;
+    cairo_clip_extents(cr, &x0, &y0, &x1, &y1);
+    rects.push_back(toDevice.apply(Rect(x0, y0, x1 - x0, y1 - y0)));
+    return rects;
+}
+
 } // namespace
 
 ViewRenderer::ViewRenderer(GraphicsContext& context, Plane plane)
     : m_context(context)
     , m_plane(plane)
     , m_deviceToScreen(currentTransform(context.cairo()).inverted())
+    , m_deviceClip(deviceClip(context.cairo()))
 {
+}
+
+bool ViewRenderer::isDrawableTransform(const AffineTransform& transform)
+{
+    return std::isfinite(transform.determinant()) && transform.isInvertible() && std::isfinite(transform.tx)
+        && std::isfinite(transform.ty);
+}
+
+bool ViewRenderer::mayPaint(const Rect& rect) const
+{
+    Rect device = currentTransform(m_context.cairo()).apply(rect).insetBy(-antialiasingMargin, -antialiasingMargin);
+    for (auto& clip : m_deviceClip) {
+        if (device.intersects(clip))
+            return true;
+    }
+    return false;
 }
 
 bool ViewRenderer::isDrawing() const
@@ -52,11 +89,8 @@ void ViewRenderer::render(View& view)
     auto values = view.layer().presentationValues();
     if (values.hidden || values.opacity < invisibleOpacity)
         return;
-    // A layer scaled to nothing (or placed at no number) shows nothing, and its matrix would put
-    // cairo in an error state that ends all drawing of the frame.
     auto transform = values.transformToSuperlayer();
-    if (!std::isfinite(transform.determinant()) || !transform.isInvertible() || !std::isfinite(transform.tx)
-        || !std::isfinite(transform.ty))
+    if (!isDrawableTransform(transform))
         return;
     cairo_t* cr = m_context.cairo();
     cairo_save(cr);
@@ -110,8 +144,11 @@ void ViewRenderer::renderContent(View& view, const LayerValues& values, double a
     if (group) {
         // The group's surface need only cover what the view and its subviews can paint, not the
         // whole target; a full-screen group per faded view would cost more than the drawing.
-        cairo_save(cr);
         auto extent = paintedExtent(view, values);
+        // Nothing of it shows; a pass that collects native views must still walk it.
+        if (m_plane == Plane::All && !mayPaint(extent))
+            return;
+        cairo_save(cr);
         cairo_rectangle(cr, extent.origin.x, extent.origin.y, extent.size.width, extent.size.height);
         cairo_clip(cr);
         cairo_push_group(cr);
@@ -130,7 +167,7 @@ void ViewRenderer::renderContent(View& view, const LayerValues& values, double a
             cumulativeAlpha *= superview->layer().presentationValues().opacity;
         m_nativeViews.push_back({native, toScreen.apply(values.bounds), cumulativeAlpha});
         m_passedNativeView = true;
-    } else if (isDrawing()) {
+    } else if (isDrawing() && mayPaint(values.bounds)) {
         if (values.backgroundColor && !values.backgroundColor->isClear()) {
             auto& c = *values.backgroundColor;
             cairo_set_source_rgba(cr, c.red, c.green, c.blue, c.alpha);
@@ -139,6 +176,11 @@ void ViewRenderer::renderContent(View& view, const LayerValues& values, double a
             cairo_fill(cr);
         }
         cairo_save(cr);
+        // A view draws into its bounds as into a layer of that size: what drawRect paints beyond them
+        // (a gradient fills the whole clip, a shadow falls outside) is not shown.
+        cairo_rectangle(cr, values.bounds.origin.x, values.bounds.origin.y, values.bounds.size.width,
+                        values.bounds.size.height);
+        cairo_clip(cr);
         GraphicsContext viewContext(cr);
         view.drawRect(viewContext, values.bounds);
         cairo_restore(cr);

@@ -23,6 +23,9 @@ class ViewRenderer {
 public:
     enum class Plane { All, BelowNativeViews, AboveNativeViews };
 
+    // A layer this transparent is not drawn at all.
+    static constexpr double invisibleOpacity = 1.0 / 512;
+
     // The context's current transform is taken as screen points (native view placements are
     // reported in that space).
     explicit ViewRenderer(GraphicsContext& context, Plane plane = Plane::All);
@@ -41,6 +44,14 @@ public:
     bool isDrawing() const;
     const std::vector<NativeViewPlacement>& nativeViews() const { return m_nativeViews; }
 
+    // Whether a layer that places its bounds with `transform` can be drawn: one scaled to nothing
+    // (or placed at no number) shows nothing, and its matrix would put cairo in an error state that
+    // ends all drawing of the frame.
+    static bool isDrawableTransform(const AffineTransform& transform);
+    // Whether paint in `rect` (in the context's current space) can reach the clip; what cannot is
+    // not drawn at all, so that redrawing a small part of the screen costs little.
+    bool mayPaint(const Rect& rect) const;
+
 private:
     void renderContent(View& view, const LayerValues& values, double alpha);
     // The area, in the view's bounds coordinates, that the view and its subviews can paint.
@@ -49,6 +60,8 @@ private:
     GraphicsContext& m_context;
     Plane m_plane;
     AffineTransform m_deviceToScreen;
+    // The clip when the renderer was made, in device space.
+    std::vector<Rect> m_deviceClip;
     bool m_passedNativeView {false};
     std::vector<NativeViewPlacement> m_nativeViews;
 };

@@ -22,7 +22,9 @@ using Outcome = testsupport::ProgramOutcome;
 
 Outcome runPreview(const std::string& arguments)
 {
-    return testsupport::runProgram(std::string(FLEX_PREVIEW_PATH) + " " + arguments);
+    // The leak checker of a sanitizer build must not add its summary to what the test compares.
+    return testsupport::runProgram("LSAN_OPTIONS=\"${LSAN_OPTIONS}:print_suppressions=0\" "
+                                   + std::string(FLEX_PREVIEW_PATH) + " " + arguments);
 }
 
 // A picture on the left that only clicks after one second, inside a touchable area that leaves out

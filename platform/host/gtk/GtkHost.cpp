@@ -35,13 +35,13 @@ constexpr double millisecondsPerSecond = 1000;
 struct GtkHost::Callbacks {
     static void activate(GApplication*, gpointer self) { static_cast<GtkHost*>(self)->activate(); }
 
-    static void drawBelow(GtkDrawingArea*, cairo_t* cr, int, int, gpointer self)
+    static void drawBelow(GtkDrawingArea*, cairo_t* cr, int width, int height, gpointer self)
     {
-        static_cast<GtkHost*>(self)->drawPlane(cr, false);
+        static_cast<GtkHost*>(self)->drawPlane(cr, width, height, false);
     }
-    static void drawAbove(GtkDrawingArea*, cairo_t* cr, int, int, gpointer self)
+    static void drawAbove(GtkDrawingArea*, cairo_t* cr, int width, int height, gpointer self)
     {
-        static_cast<GtkHost*>(self)->drawPlane(cr, true);
+        static_cast<GtkHost*>(self)->drawPlane(cr, width, height, true);
     }
 
     static gboolean tick(GtkWidget*, GdkFrameClock*, gpointer data)
@@ -435,16 +435,35 @@ void GtkHost::requestFrame()
         gtk_widget_queue_draw(m_abovePlane);
 }
 
-void GtkHost::drawPlane(cairo_t* cr, bool above)
+void GtkHost::drawPlane(cairo_t* cr, int width, int height, bool above)
 {
-    cairo_scale(cr, m_options.scale, m_options.scale);
-    cairo_translate(cr, -m_visibleRect.minX(), -m_visibleRect.minY());
-    GraphicsContext context(cr);
     if (above) {
+        cairo_scale(cr, m_options.scale, m_options.scale);
+        cairo_translate(cr, -m_visibleRect.minX(), -m_visibleRect.minY());
+        GraphicsContext context(cr);
         ScreenRenderer::render(context, ViewRenderer::Plane::AboveNativeViews);
         return;
     }
-    placeNativeViews(ScreenRenderer::render(context, ViewRenderer::Plane::BelowNativeViews));
+
+    // The plane below is copied whole from the backing store, which redraws only what changed since
+    // the last frame; a new size or device scale starts it over. While native views are shown it
+    // redraws everything (it cannot tell which plane a change falls in).
+    m_backingStore.setScale(m_options.scale * gtk_widget_get_scale_factor(m_belowPlane));
+    if (width != m_backingWidth || height != m_backingHeight) {
+        m_backingWidth = width;
+        m_backingHeight = height;
+        m_backingStore.invalidate();
+    }
+    auto placements = m_backingStore.update(ViewRenderer::Plane::BelowNativeViews);
+    if (width > int(m_visibleRect.width()) * m_options.scale
+        || height > int(m_visibleRect.height()) * m_options.scale) {
+        cairo_set_source_rgb(cr, 0, 0, 0);
+        cairo_paint(cr);
+    }
+    cairo_scale(cr, m_options.scale, m_options.scale);
+    cairo_translate(cr, -m_visibleRect.minX(), -m_visibleRect.minY());
+    m_backingStore.present(cr);
+    placeNativeViews(placements);
     updateFrameTicking();
     if (m_firstFrameHandler && !m_firstFrameSource)
         m_firstFrameSource = g_idle_add(Callbacks::firstFrame, this);

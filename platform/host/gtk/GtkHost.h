@@ -5,6 +5,7 @@
 #include "platform/base/URL.h"
 #include "platform/graphics/Geometry.h"
 #include "platform/ui/NativeViewHost.h"
+#include "platform/ui/ScreenBackingStore.h"
 #include "platform/ui/TouchInput.h"
 #include "platform/ui/WebView.h"
 
@@ -117,7 +118,7 @@ private:
     // Destroys the window and with it every widget and callback that points at this host.
     void destroyWindow();
     void requestFrame();
-    void drawPlane(cairo_t* cr, bool above);
+    void drawPlane(cairo_t* cr, int width, int height, bool above);
     void updateFrameTicking();
     void applyNativePlacements();
     // Takes the widget out of the native layer and forgets it; the next entry.
@@ -163,6 +164,12 @@ private:
 
     NativeWidgets m_nativeWidgets;
     std::vector<NativeViewPlacement> m_placements;
+
+    // GTK repaints the whole widget every frame; the screen is kept here, at device scale, and
+    // redrawn only where it changed.
+    ScreenBackingStore m_backingStore;
+    int m_backingWidth {0};
+    int m_backingHeight {0};
 };
 
 } // namespace platform
