@@ -8,6 +8,7 @@
 #include "ads/core/OrvexView.h"
 #include "ads/flex/OrvexFlexAd.h"
 #include "ads/flex/OrvexFlexAdContainerView.h"
+#include "ads/landing/OrvexBrowserController.h"
 #include "platform/animation/ViewAnimation.h"
 #include "platform/base/Log.h"
 #include "platform/base/RunLoop.h"
@@ -299,7 +300,13 @@ void OrvexController::launchWebClick(const std::optional<platform::URL>& address
 
 void OrvexController::displayEmbeddedBrowserWithURL(const std::optional<platform::URL>& address)
 {
-    openWithPlatformInsteadOf("embedded browser", address);
+    if (!address || !m_view) {
+        platform::log("Orvex: the click named no page to show");
+        return;
+    }
+    // One browser at a time: the next click's browser replaces this one.
+    m_browser = OrvexBrowserController::create();
+    m_browser->presentBrowserFromView(m_view->shared_from_this(), *address, m_delegate);
 }
 
 void OrvexController::displayCanvasWithURL(const std::optional<platform::URL>& address, OrvexAd&)

@@ -23,6 +23,7 @@ class View;
 namespace orvex {
 
 class OrvexAd;
+class OrvexBrowserController;
 class OrvexDelegate;
 class OrvexITunesURLCleaner;
 class OrvexSingleAdView;
@@ -87,6 +88,8 @@ public:
     // OrvexITunesURLCleanerDelegate: opens the link the cleaner settled on and lets the cleaner go.
     void cleaner(OrvexITunesURLCleaner& cleaner, const std::optional<platform::URL>& url) override;
 
+    // The browser of the last web click, until the next one replaces it.
+    const std::shared_ptr<OrvexBrowserController>& browser() const { return m_browser; }
     const std::shared_ptr<OrvexAd>& currentlyDisplayedAd() const { return m_currentlyDisplayedAd; }
     const std::shared_ptr<OrvexAd>& loadingAd() const { return m_loadingAd; }
     const std::shared_ptr<OrvexAd>& outgoingAd() const { return m_outgoingAd; }
@@ -116,6 +119,7 @@ private:
     std::optional<double> m_lastRequestForFreshAd;
     // Store link cleaners still following their links; each leaves when it reports.
     std::vector<std::shared_ptr<OrvexITunesURLCleaner>> m_cleaners;
+    std::shared_ptr<OrvexBrowserController> m_browser;
 };
 
 } // namespace orvex

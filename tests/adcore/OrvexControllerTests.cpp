@@ -1,4 +1,6 @@
 #include "ads/banner/OrvexOldSchoolSingleAdView.h"
+#include "ads/landing/OrvexBrowserController.h"
+#include "platform/host/sim/ScriptedWebView.h"
 #include "platform/ui/Event.h"
 #include "platform/ui/Touch.h"
 #include "platform/ui/Window.h"
@@ -175,8 +177,9 @@ TEST_F(ControllerTest, ClickInFlightWhenAFreshAdFlipsInStillLeadsToItsDestinatio
     EXPECT_EQ(clickedAd->delegate(), nullptr) << "the host hears no more of the outgoing ad";
     EXPECT_EQ(controller.outgoingAd(), clickedAd);
 
-    ASSERT_TRUE(waitFor([&] { return !openedURLs.empty(); }));
-    EXPECT_EQ(openedURLs, std::vector<std::string> {adnet.url("/landing/lip-balm.html")});
+    ASSERT_TRUE(waitFor([&] { return controller.browser() != nullptr; }));
+    EXPECT_EQ(controller.browser()->webView()->requestURL(),
+              platform::URL::fromString(adnet.url("/landing/lip-balm.html")));
 
     // Once the flip is over the outgoing ad reports to nobody.
     loop->advanceBy(OrvexController::kNewAdFlipDuration);
@@ -296,7 +299,8 @@ TEST_F(ControllerTest, ClickPostsTheHistoryRestoresTheBannerAndLeadsWhereTheActi
 {
     // Destinations that are not there yet hand the address to the platform.
     const std::vector<DispatchCase> cases {
-        {"text-url", "/landing/lip-balm.html", "embedded browser"},
+        // The embedded browser opens nothing itself.
+        {"text-url", std::nullopt, std::nullopt},
         {"banner-canvas", "/landing/kiss-lab.html", "canvas page"},
         {"text-call", "tel:5550100", "call confirmation"},
         {"text-contact", std::nullopt, "contact confirmation"},
@@ -349,6 +353,33 @@ TEST_F(ControllerTest, ClickPostsTheHistoryRestoresTheBannerAndLeadsWhereTheActi
     }
 }
 
+TEST_F(ControllerTest, WebClickShowsThePageInABrowserThatTheNextWebClickReplaces)
+{
+    auto host = TestHost::askingFor("text-url");
+    auto banner = shownBanner(host);
+    auto& controller = controllerOf(*banner);
+    auto view = std::dynamic_pointer_cast<orvex::OrvexSingleAdView>(liveView(*banner));
+    ASSERT_TRUE(view);
+
+    controller.click(*view);
+    ASSERT_TRUE(waitFor([&] { return controller.browser() != nullptr; }));
+    auto first = controller.browser();
+    auto page = std::dynamic_pointer_cast<platform::ScriptedWebView>(first->webView());
+    ASSERT_TRUE(page);
+    EXPECT_EQ(page->startedLoads(),
+              std::vector<platform::URL> {*platform::URL::fromString(adnet.url("/landing/lip-balm.html"))});
+    EXPECT_EQ(first->adView().get(), banner.get());
+    EXPECT_TRUE(openedURLs.empty());
+
+    std::weak_ptr<orvex::OrvexBrowserController> weakFirst = first;
+    first = nullptr;
+    controller.click(*view);
+    ASSERT_TRUE(waitFor([&] { return weakFirst.expired(); }));
+    ASSERT_TRUE(controller.browser());
+    EXPECT_EQ(controller.browser()->webView()->requestURL(),
+              platform::URL::fromString(adnet.url("/landing/lip-balm.html")));
+}
+
 TEST_F(ControllerTest, ClickOnAViewThatIsNoLongerLiveRestoresNothing)
 {
     auto host = TestHost::askingFor("text-url");
@@ -360,7 +391,7 @@ TEST_F(ControllerTest, ClickOnAViewThatIsNoLongerLiveRestoresNothing)
     stray->setAd(controller.currentlyDisplayedAd());
     stray->setController(controller.weak_from_this());
     controller.click(*stray);
-    ASSERT_TRUE(waitFor([&] { return openedURLs.size() == 1; }));
+    ASSERT_TRUE(waitFor([&] { return controller.browser() != nullptr; }));
     EXPECT_EQ(stray->animations, 1);
     EXPECT_EQ(stray->restores, 0);
 }

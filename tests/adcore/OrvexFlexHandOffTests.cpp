@@ -1,5 +1,6 @@
 #include "ads/flex/OrvexFlexAd.h"
 #include "ads/flex/OrvexFlexAdContainerView.h"
+#include "ads/landing/OrvexBrowserController.h"
 #include "tests/adcore/AdCoreFixture.h"
 #include "json/CJSONDeserializer.h"
 
@@ -80,6 +81,9 @@ TEST_F(FlexHandOffTest, BannerShowsTheFlexContainerAndSendsItsClicks)
     ASSERT_TRUE(body) << click.body;
     EXPECT_TRUE((*body)["interactions"].isDictionary()) << click.body;
     ASSERT_TRUE(waitFor([&] { return !openedURLs.empty() || ad->state() == orvex::OrvexAdStateReady; }));
+    // A web click's browser holds the banner until it closes, for the way back to it.
+    if (auto browser = controller.browser())
+        browser->relinquishScreen();
 
     // A fresh flex ad flips in like any other ad.
     settle();

@@ -5,6 +5,7 @@
 #include "platform/graphics/GraphicsContext.h"
 #include "platform/graphics/GraphicsHandles.h"
 #include "platform/graphics/Image.h"
+#include "platform/host/gtk/GtkWebView.h"
 #include "platform/ui/Application.h"
 #include "platform/ui/NativeView.h"
 #include "platform/ui/Screen.h"
@@ -160,10 +161,16 @@ GtkHost::GtkHost(Options options)
         if (!part.isEmpty())
             m_visibleRect = part;
     }
+    m_previousWebViewFactory = WebView::setFactory([this](const Rect& frame) {
+        auto webView = std::make_shared<GtkWebView>(frame, m_options.scale);
+        attachNativeWidget(webView, webView->widget());
+        return webView;
+    });
 }
 
 GtkHost::~GtkHost()
 {
+    WebView::setFactory(std::move(m_previousWebViewFactory));
     releaseEmbeddedWidget();
     destroyWindow();
     if (m_clockSource)

@@ -7,6 +7,7 @@
 #include "platform/ui/NativeViewHost.h"
 #include "platform/ui/ScreenBackingStore.h"
 #include "platform/ui/TouchInput.h"
+#include "platform/ui/WebView.h"
 
 #include <cstdint>
 #include <functional>
@@ -39,6 +40,8 @@ class View;
 // The host either runs a GTK application with a window of its own (run()), or gives a program that
 // runs its own GTK application a widget to put in its windows (widget()), showing part of the
 // screen: a banner beside the program's own widgets.
+//
+// While the host exists, web views are WebKitGTK views shown as native widgets.
 //
 // The run loop is GLib's default main context, which GTK runs.
 class GtkHost : public NativeViewHost {
@@ -152,6 +155,7 @@ private:
     unsigned m_firstFrameSource {0};
     std::function<void()> m_previousRedrawHandler;
     std::optional<std::function<bool(const URL&)>> m_previousURLOpener;
+    WebView::Factory m_previousWebViewFactory;
 
     TouchInput m_input;
     // A press is delivered once both the click gesture (tap count) and the drag gesture (start)
