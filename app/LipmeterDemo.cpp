@@ -21,16 +21,20 @@ namespace {
 
 // Screen points of what the demo touches: the lips, and the banner once placed.
 constexpr platform::Point kLipsPoint {160, 270};
-// The banner's click lands on the fresh flex ad, inside the part of it that takes touches.
-constexpr platform::Point kBannerPoint {200, 410};
+// The banner's click lands on the fresh flex ad, inside the part of it that takes touches (the
+// banner stands at y 390 of the app's view, which begins under the 20-point status bar).
+constexpr platform::Point kBannerPoint {200, 430};
 // The local ad network's flex ad that shows every kind of view and animation, and its paged one.
 constexpr const char* kFlexAdName = "flex-showcase";
 constexpr const char* kPagedFlexAdName = "flex-pages";
 // A fresh ad is let through at most this often.
 constexpr double kFreshAdInterval = 30.5;
+// The embedded browser's Done button, and how long the demo lets its page load.
+constexpr platform::Point kDonePoint {30, 42};
+constexpr double kBrowserLoadPause = 2.0;
 // The swipe across the banner, from right to left.
-constexpr platform::Point kSwipeStart {280, 415};
-constexpr platform::Point kSwipeEnd {60, 415};
+constexpr platform::Point kSwipeStart {280, 435};
+constexpr platform::Point kSwipeEnd {60, 435};
 constexpr int kSwipeSteps = 12;
 constexpr double kSwipeStepInterval = 1.0 / 60;
 constexpr double kPollInterval = 0.05;
@@ -80,7 +84,14 @@ void LipmeterDemo::start()
         say("the click leads to " + url.absoluteString());
         return true;
     });
+    m_appWindow = platform::Application::sharedApplication().keyWindow();
     runStep(0);
+}
+
+bool LipmeterDemo::appWindowIsKey() const
+{
+    auto window = m_appWindow.lock();
+    return window && window == platform::Application::sharedApplication().keyWindow();
 }
 
 void LipmeterDemo::buildSteps()
@@ -93,6 +104,15 @@ void LipmeterDemo::buildSteps()
     auto waitUntil = [](std::function<bool()> condition, std::string awaited) {
         return Step {0, {}, std::move(condition), std::move(awaited)};
     };
+
+    // Prints what the client posts for a click on the fresh flex ad, as it goes out.
+    const Step watchFlexClicks = act([this, banner] {
+        auto container = std::dynamic_pointer_cast<orvex::OrvexFlexAdContainerView>(liveContentView(*banner()));
+        if (!container)
+            return fail("the fresh ad is not a flex ad");
+        container->setClickObserver(
+            [](const json::Value& data) { say("the click report: " + json::CJSONSerializer().serializeObject(data)); });
+    });
 
     m_steps = {
         act([] { say("waiting for the first ad from the local ad network"); }),
@@ -127,6 +147,7 @@ void LipmeterDemo::buildSteps()
                 return current && liveContentView(*current) != m_contentBeforeRefresh;
             },
             "the fresh ad"),
+        watchFlexClicks,
         shot(kFlipShotDelay, "refresh-flip", "the fresh ad flips in from the right (0.7 s)"),
         shot(0.4, "fresh-ad", "the fresh ad is a flex ad: its views and animations come from the server's markup"),
         shot(1.2, "flex-animating",
@@ -141,6 +162,15 @@ void LipmeterDemo::buildSteps()
         act([this] { m_input->pointerUp(kBannerPoint); }, 0.1),
         shot(0.2, "click-pulse", "the click: the flex ad's badge pulses"),
         shot(0.8, "click-spinner", "a spinner stands in for the icon until the click is resolved"),
+        waitUntil([this] { return !appWindowIsKey(); }, "the embedded browser"),
+        shot(0.2, "browser-expanding", "the landing page's background expands from the banner"),
+        shot(kBrowserLoadPause, "browser", "the landing page in the embedded browser"),
+        act([this] {
+            say("tapping Done");
+            m_input->pointerDown(kDonePoint);
+        }),
+        act([this] { m_input->pointerUp(kDonePoint); }, 0.1),
+        waitUntil([this] { return appWindowIsKey(); }, "the way back to the app"),
         waitUntil(
             [banner] {
                 auto current = banner();
@@ -148,7 +178,7 @@ void LipmeterDemo::buildSteps()
                 return content && content->isUserInteractionEnabled();
             },
             "the banner's restore"),
-        shot(0, "restored", "the banner is restored"),
+        shot(0.6, "restored", "back in the app, the banner restored"),
 
         act([this] {
             say(std::string("waiting for the next fresh ad (at most one every 30 s); it will be the paged flex ad ")
@@ -170,15 +200,7 @@ void LipmeterDemo::buildSteps()
                 return current && liveContentView(*current) != m_contentBeforeRefresh;
             },
             "the paged flex ad"),
-        act([this, banner] {
-            auto container = std::dynamic_pointer_cast<orvex::OrvexFlexAdContainerView>(liveContentView(*banner()));
-            if (!container)
-                return fail("the fresh ad is not a flex ad");
-            // What the client posts for a click, printed as it goes out.
-            container->setClickObserver([](const json::Value& data) {
-                say("the click report: " + json::CJSONSerializer().serializeObject(data));
-            });
-        }),
+        watchFlexClicks,
         shot(1.0, "pages-first", "a flex ad of three pages, the first shown, its indicator dimmed"),
         act([this] {
             say("swiping the pages to the left");

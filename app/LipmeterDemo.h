@@ -11,6 +11,7 @@ namespace platform {
 class GtkHost;
 class TouchInput;
 class View;
+class Window;
 } // namespace platform
 
 namespace lipmeter {
@@ -45,6 +46,8 @@ private:
     // Checks the step's condition every few milliseconds until it holds or `timeout` seconds pass.
     void waitForStep(std::size_t index, double timeout);
     void screenshot(const std::string& name, const std::string& what);
+    // A full-screen page (the browser, the canvas) makes a window of its own key while it is shown.
+    bool appWindowIsKey() const;
     void fail(const std::string& why);
 
     platform::GtkHost& m_host;
@@ -56,6 +59,7 @@ private:
     std::shared_ptr<platform::View> m_contentBeforeRefresh;
     std::unique_ptr<platform::TouchInput> m_input;
     platform::TimerHandle m_nextAction;
+    std::weak_ptr<platform::Window> m_appWindow;
     bool m_failed {false};
     int m_shotNumber {0};
 };
