@@ -105,6 +105,14 @@ void LipmeterDemo::buildSteps()
         return Step {0, {}, std::move(condition), std::move(awaited)};
     };
 
+    // The banner takes touches again once its click has been resolved.
+    const Step waitForRestore = waitUntil(
+        [banner] {
+            auto current = banner();
+            auto content = current ? liveContentView(*current) : nullptr;
+            return content && content->isUserInteractionEnabled();
+        },
+        "the banner's restore");
     // Prints what the client posts for a click on the fresh flex ad, as it goes out.
     const Step watchFlexClicks = act([this, banner] {
         auto container = std::dynamic_pointer_cast<orvex::OrvexFlexAdContainerView>(liveContentView(*banner()));
@@ -171,13 +179,7 @@ void LipmeterDemo::buildSteps()
         }),
         act([this] { m_input->pointerUp(kDonePoint); }, 0.1),
         waitUntil([this] { return appWindowIsKey(); }, "the way back to the app"),
-        waitUntil(
-            [banner] {
-                auto current = banner();
-                auto content = current ? liveContentView(*current) : nullptr;
-                return content && content->isUserInteractionEnabled();
-            },
-            "the banner's restore"),
+        waitForRestore,
         shot(0.6, "restored", "back in the app, the banner restored"),
 
         act([this] {
@@ -226,13 +228,7 @@ void LipmeterDemo::buildSteps()
                        }),
                        act([this] { m_input->pointerUp(kBannerPoint); }, 0.1),
                        shot(0.2, "pages-click", "the tap clicks; its report carries the page change"),
-                       waitUntil(
-                           [banner] {
-                               auto current = banner();
-                               auto content = current ? liveContentView(*current) : nullptr;
-                               return content && content->isUserInteractionEnabled();
-                           },
-                           "the banner's restore"),
+                       waitForRestore,
                        act([this] { m_app->viewController()->setTestAdAction(std::nullopt); }),
                    });
 }

@@ -7,6 +7,7 @@
 //   DamageOnly        only what changed since the last frame into the image, then the copy
 //   BackingStoreCopy  the copy alone: the floor of any frame drawn this way
 
+#include "bench/support/BenchPicture.h"
 #include "platform/animation/BasicAnimation.h"
 #include "platform/animation/KeyframeAnimation.h"
 #include "platform/base/RunLoop.h"
@@ -38,17 +39,7 @@ constexpr double frameInterval = 1.0 / 60;
 constexpr int warmUpFrames = 60;
 constexpr Rect bannerFrame {0, 432, 320, 48};
 
-std::shared_ptr<const Image> makePicture(Size size, Color from, Color to)
-{
-    ImageContext context(size);
-    auto& gc = context.context();
-    gc.drawLinearGradient(Gradient({from, to}), {0, 0}, {size.width, size.height}, GradientDrawsAfterEndLocation);
-    gc.setFillColor(Color::colorWithRGBA(0.8, 0.1, 0.2));
-    gc.beginPath();
-    gc.addEllipseInRect(Rect(size.width * 0.2, size.height * 0.3, size.width * 0.6, size.height * 0.4));
-    gc.fillPath();
-    return context.takeImage();
-}
+using benchsupport::makePicture;
 
 // The banner's backdrop: a glossy vertical gradient, as flex markup describes one.
 class GradientView : public View {

@@ -1,6 +1,7 @@
 // Frame time of a full 320 x 480 screen like the app's: a picture, two labels and a drawn 320 x 70
 // banner (gradient, bevelled picture, wrapped text), rendered by the simulated host.
 
+#include "bench/support/BenchPicture.h"
 #include "platform/base/RunLoop.h"
 #include "platform/graphics/Font.h"
 #include "platform/graphics/Gradient.h"
@@ -24,17 +25,7 @@ namespace {
 
 constexpr int repetitions = 10;
 
-std::shared_ptr<const Image> makePicture(Size size, Color from, Color to)
-{
-    ImageContext context(size);
-    auto& gc = context.context();
-    gc.drawLinearGradient(Gradient({from, to}), {0, 0}, {size.width, size.height}, GradientDrawsAfterEndLocation);
-    gc.setFillColor(Color::colorWithRGBA(0.8, 0.1, 0.2));
-    gc.beginPath();
-    gc.addEllipseInRect(Rect(size.width * 0.2, size.height * 0.3, size.width * 0.6, size.height * 0.4));
-    gc.fillPath();
-    return context.takeImage();
-}
+using benchsupport::makePicture;
 
 // A banner drawn the way a text ad is: a glossy gradient, an icon with rounded, bevelled corners
 // and two lines of wrapped text.
