@@ -198,8 +198,7 @@ TEST(GtkDemo, ClicksOnThePictureChangeTheLabelAndKeysType)
     ASSERT_TRUE(xdotool({"key", "BackSpace"}));
     EXPECT_EQ(demo.waitForLine("typed:"), "typed: Kis");
 
-    const char* binaryDir = std::getenv("ORVEX_BINARY_DIR");
-    std::string path = std::string(binaryDir ? binaryDir : ".") + "/gtkdemo-screenshot.png";
+    std::string path = std::string(ORVEX_BINARY_DIR) + "/gtkdemo-screenshot.png";
     demo.send("screenshot " + path);
     EXPECT_EQ(demo.readLine(), "screenshot: " + path);
     std::ifstream file(path, std::ios::binary);
