@@ -35,8 +35,11 @@ std::string number(double value)
 std::string list(std::initializer_list<double> values)
 {
     std::string out = "[";
-    for (double value : values)
-        out += (out.size() > 1 ? "," : "") + number(value);
+    for (double value : values) {
+        if (out.size() > 1)
+            out += ',';
+        out += number(value);
+    }
     return out + "]";
 }
 
