@@ -28,11 +28,13 @@ set(ORVEX_PUBLIC_HEADERS
   platform/location/Location.h
   platform/ui/Application.h
   platform/ui/Layer.h
+  platform/ui/NativeView.h
   platform/ui/NativeViewHost.h
   platform/ui/Responder.h
   platform/ui/Touch.h
   platform/ui/TouchInput.h
   platform/ui/View.h
+  platform/ui/WebView.h
   platform/ui/Window.h)
 if(TARGET orvex_host_gtk)
   list(APPEND ORVEX_PUBLIC_HEADERS platform/host/gtk/GtkHost.h)

@@ -9,6 +9,7 @@
 #include "platform/ui/Application.h"
 #include "platform/ui/NativeView.h"
 #include "platform/ui/Screen.h"
+#include "platform/ui/ScreenBackingStore.h"
 #include "platform/ui/ScreenRenderer.h"
 
 #include <gtk/gtk.h>
@@ -152,6 +153,7 @@ struct GtkHost::Callbacks {
 
 GtkHost::GtkHost(Options options)
     : m_options(std::move(options))
+    , m_backingStore(std::make_unique<ScreenBackingStore>())
 {
     m_options.scale = std::clamp(m_options.scale, 1, maximumScale);
     // Whole points, on the screen; a part off the screen shows the whole screen instead.
@@ -487,13 +489,13 @@ void GtkHost::drawPlane(cairo_t* cr, int width, int height, bool above)
     // The plane below is copied whole from the backing store, which redraws only what changed since
     // the last frame; a new size or device scale starts it over. While native views are shown it
     // redraws everything (it cannot tell which plane a change falls in).
-    m_backingStore.setScale(m_options.scale * gtk_widget_get_scale_factor(m_belowPlane));
+    m_backingStore->setScale(m_options.scale * gtk_widget_get_scale_factor(m_belowPlane));
     if (width != m_backingWidth || height != m_backingHeight) {
         m_backingWidth = width;
         m_backingHeight = height;
-        m_backingStore.invalidate();
+        m_backingStore->invalidate();
     }
-    auto placements = m_backingStore.update(ViewRenderer::Plane::BelowNativeViews);
+    auto placements = m_backingStore->update(ViewRenderer::Plane::BelowNativeViews);
     if (width > int(m_visibleRect.width()) * m_options.scale
         || height > int(m_visibleRect.height()) * m_options.scale) {
         cairo_set_source_rgb(cr, 0, 0, 0);
@@ -501,7 +503,7 @@ void GtkHost::drawPlane(cairo_t* cr, int width, int height, bool above)
     }
     cairo_scale(cr, m_options.scale, m_options.scale);
     cairo_translate(cr, -m_visibleRect.minX(), -m_visibleRect.minY());
-    m_backingStore.present(cr);
+    m_backingStore->present(cr);
     placeNativeViews(placements);
     updateFrameTicking();
     if (m_firstFrameHandler && !m_firstFrameSource)

@@ -5,7 +5,6 @@
 #include "platform/base/URL.h"
 #include "platform/graphics/Geometry.h"
 #include "platform/ui/NativeViewHost.h"
-#include "platform/ui/ScreenBackingStore.h"
 #include "platform/ui/TouchInput.h"
 #include "platform/ui/WebView.h"
 
@@ -27,6 +26,7 @@ typedef struct _GtkWindow GtkWindow;
 
 namespace platform {
 
+class ScreenBackingStore;
 class View;
 
 // Shows the screen in a GTK 4 window at a whole-number scale and feeds it input: pointer presses,
@@ -173,7 +173,8 @@ private:
 
     // GTK repaints the whole widget every frame; the screen is kept here, at device scale, and
     // redrawn only where it changed.
-    ScreenBackingStore m_backingStore;
+    // The screen at device scale; only what changed is redrawn into it each frame.
+    std::unique_ptr<ScreenBackingStore> m_backingStore;
     int m_backingWidth {0};
     int m_backingHeight {0};
 };
