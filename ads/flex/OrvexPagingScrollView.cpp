@@ -157,4 +157,25 @@ void OrvexPagingScrollView::scrollViewDidEndDragging(platform::ScrollView&, bool
     fadePageControl(kPageControlFadeDuration);
 }
 
+namespace {
+
+void gatherPageRecords(const platform::View& view, std::vector<json::Value::Member>& records)
+{
+    if (auto* paged = dynamic_cast<const OrvexPagingScrollView*>(&view); paged && paged->uiTag()) {
+        if (auto history = paged->userInteractionHistory())
+            records.push_back({json::Value::fromUTF8(*paged->uiTag()), std::move(*history)});
+    }
+    for (const auto& subview : view.subviews())
+        gatherPageRecords(*subview, records);
+}
+
+} // namespace
+
+json::Value OrvexPagingScrollView::pageRecordsInTree(const platform::View& root)
+{
+    std::vector<json::Value::Member> records;
+    gatherPageRecords(root, records);
+    return json::Value::dictionaryFromMembers(records);
+}
+
 } // namespace orvex

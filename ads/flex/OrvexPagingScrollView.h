@@ -71,6 +71,9 @@ public:
     void scrollViewDidEndScrollingAnimation(platform::ScrollView& scrollView) override;
     void scrollViewDidEndDragging(platform::ScrollView& scrollView, bool willDecelerate) override;
 
+    // The page-change records of every tagged paged view in a tree, by tag: {"scroll": ["1,2.1"]}.
+    static json::Value pageRecordsInTree(const platform::View& root);
+
     // The page under the middle of a view `width` wide scrolled to `offset`; a middle on the boundary
     // counts for the right-hand page.
     static int pageForOffset(double offset, double width);

@@ -7,7 +7,7 @@
 //   DamageOnly        only what changed since the last frame into the image, then the copy
 //   BackingStoreCopy  the copy alone: the floor of any frame drawn this way
 
-#include "bench/support/BenchPicture.h"
+#include "bench/support/BenchScreen.h"
 #include "platform/animation/BasicAnimation.h"
 #include "platform/animation/KeyframeAnimation.h"
 #include "platform/base/RunLoop.h"
@@ -64,26 +64,7 @@ std::shared_ptr<Animation> forever(std::shared_ptr<Animation> animation, double 
 struct FlexScreen {
     FlexScreen()
     {
-        window->setBackgroundColor(Color::whiteColor());
-        auto content = std::make_shared<View>(Screen::main().applicationFrame());
-        content->setBackgroundColor(Color::colorWithWhite(0.1));
-        window->addSubview(content);
-
-        auto picture = std::make_shared<ImageView>(
-            makePicture({280, 200}, Color::colorWithRGBA(1, 0.9, 0.9), Color::colorWithRGBA(0.9, 0.6, 0.7)));
-        picture->setFrame(Rect(20, 120, 280, 200));
-        content->addSubview(picture);
-        auto title = std::make_shared<Label>(Rect(20, 20, 280, 30));
-        title->setText("Lipmeter");
-        title->setFont(Font::boldSystemFontOfSize(24));
-        title->setTextAlignment(TextAlignment::Center);
-        content->addSubview(title);
-        auto verdict = std::make_shared<Label>(Rect(20, 330, 280, 50));
-        verdict->setText("Touch the lips, wait five seconds and read your verdict.");
-        verdict->setNumberOfLines(0);
-        verdict->setBackgroundColor(Color::clearColor());
-        verdict->setTextColor(Color::whiteColor());
-        content->addSubview(verdict);
+        benchsupport::addAppScreenContent(*window, "Touch the lips, wait five seconds and read your verdict.");
 
         // The banner lies on the window, like the ad view the app adds at the bottom.
         auto banner = std::make_shared<GradientView>(bannerFrame);

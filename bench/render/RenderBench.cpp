@@ -1,7 +1,7 @@
 // Frame time of a full 320 x 480 screen like the app's: a picture, two labels and a drawn 320 x 70
 // banner (gradient, bevelled picture, wrapped text), rendered by the simulated host.
 
-#include "bench/support/BenchPicture.h"
+#include "bench/support/BenchScreen.h"
 #include "platform/base/RunLoop.h"
 #include "platform/graphics/Font.h"
 #include "platform/graphics/Gradient.h"
@@ -81,29 +81,10 @@ struct AppScreen {
     AppScreen()
     {
         window = std::make_shared<Window>(Screen::main().bounds());
-        window->setBackgroundColor(Color::whiteColor());
-        auto content = std::make_shared<View>(Screen::main().applicationFrame());
-        content->setBackgroundColor(Color::colorWithWhite(0.1));
-        window->addSubview(content);
-
-        auto picture = std::make_shared<ImageView>(
-            makePicture({280, 200}, Color::colorWithRGBA(1, 0.9, 0.9), Color::colorWithRGBA(0.9, 0.6, 0.7)));
-        picture->setFrame(Rect(20, 120, 280, 200));
-        content->addSubview(picture);
-
-        auto title = std::make_shared<Label>(Rect(20, 20, 280, 30));
-        title->setText("Lipmeter");
-        title->setFont(Font::boldSystemFontOfSize(24));
-        title->setTextAlignment(TextAlignment::Center);
-        content->addSubview(title);
-
-        auto verdict = std::make_shared<Label>(Rect(20, 330, 280, 50));
-        verdict->setText("Woot. Your lips are perfect. Eveyone wants to kiss them. You are defintly the best kisser "
-                         "of the world.");
-        verdict->setNumberOfLines(0);
-        verdict->setBackgroundColor(Color::clearColor());
-        verdict->setTextColor(Color::whiteColor());
-        content->addSubview(verdict);
+        auto content = benchsupport::addAppScreenContent(
+            *window,
+            "Woot. Your lips are perfect. Eveyone wants to kiss them. You are defintly the best kisser "
+            "of the world.");
 
         content->addSubview(std::make_shared<DrawnBanner>(Rect(0, 390, 320, 70)));
         window->makeKeyAndVisible();

@@ -117,16 +117,6 @@ void render(platform::View& view, const Options& options, platform::GraphicsCont
     platform::ViewRenderer(context).render(view);
 }
 
-void gatherPageRecords(const platform::View& view, std::vector<json::Value::Member>& records)
-{
-    if (auto* paged = dynamic_cast<const orvex::OrvexPagingScrollView*>(&view); paged && paged->uiTag()) {
-        if (auto history = paged->userInteractionHistory())
-            records.push_back({json::Value::fromUTF8(*paged->uiTag()), std::move(*history)});
-    }
-    for (const auto& subview : view.subviews())
-        gatherPageRecords(*subview, records);
-}
-
 // A tap or a swipe, in the order they start.
 struct Gesture {
     double seconds {0};
@@ -290,9 +280,9 @@ int run(const Options& options)
     }
     advanceTo(options.seconds);
     if (options.pageRecords) {
-        std::vector<json::Value::Member> records;
-        gatherPageRecords(*container, records);
-        std::cout << "pages " << json::CJSONSerializer().serializeObject(json::Value::dictionaryFromMembers(records))
+        std::cout << "pages "
+                  << json::CJSONSerializer().serializeObject(
+                         orvex::OrvexPagingScrollView::pageRecordsInTree(*container))
                   << std::endl;
     }
 

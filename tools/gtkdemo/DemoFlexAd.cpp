@@ -20,16 +20,6 @@ public:
     bool loaded {false};
 };
 
-void gatherPageRecords(const platform::View& view, std::vector<json::Value::Member>& records)
-{
-    if (auto* paged = dynamic_cast<const orvex::OrvexPagingScrollView*>(&view); paged && paged->uiTag()) {
-        if (auto history = paged->userInteractionHistory())
-            records.push_back({json::Value::fromUTF8(*paged->uiTag()), std::move(*history)});
-    }
-    for (const auto& subview : view.subviews())
-        gatherPageRecords(*subview, records);
-}
-
 } // namespace
 
 DemoFlexAd::~DemoFlexAd() = default;
@@ -63,9 +53,8 @@ platform::ErrorOr<std::unique_ptr<DemoFlexAd>> DemoFlexAd::load(const std::strin
 
 std::string DemoFlexAd::pageRecords() const
 {
-    std::vector<json::Value::Member> records;
-    gatherPageRecords(*m_flexAd->containerView(), records);
-    return json::CJSONSerializer().serializeObject(json::Value::dictionaryFromMembers(records));
+    return json::CJSONSerializer().serializeObject(
+        orvex::OrvexPagingScrollView::pageRecordsInTree(*m_flexAd->containerView()));
 }
 
 } // namespace gtkdemo
